@@ -52,5 +52,5 @@ done
 if ((${#broken[@]})); then
   echo "failing suites: ${broken[*]}"
 fi
-echo "all suites: $total_passed passed, $total_failed failed"
+echo "total: $total_passed passed, $total_failed failed"
 ((${#broken[@]} == 0))
