@@ -1,0 +1,119 @@
+#include "bench/measure.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "bench/copy_replay.h"
+#include "bench/memcpy_trace.h"
+
+namespace frc::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+void measure(benchmark::State& state, Workload& workload, double goal) {
+    // Two cycles fill the history and make every buffer, so the trace sees the steady state.
+    workload.run_cycle();
+    workload.run_cycle();
+
+    std::vector<CopyCall> calls;
+    const Tally before = workload.delivered();
+    begin_trace(&calls);
+    workload.run_cycle();
+    end_trace();
+    const Tally after = workload.delivered();
+    const std::uint64_t traced_frames = after.frames - before.frames;
+    if (traced_frames == 0) {
+        state.SkipWithError("the workload delivered no output frame");
+        return;
+    }
+    std::vector<CopyCall> output_calls;
+    for (const CopyCall& call : calls) {
+        if (workload.is_output(call.dst)) output_calls.push_back(call);
+    }
+    const CopyReplay baseline(output_calls);
+    const CopyReplay all_copies(calls);
+    baseline.run();
+    all_copies.run();
+
+    double library_time = 0;
+    double baseline_time = 0;
+    double all_copies_time = 0;
+    std::uint64_t library_frames = 0;
+    std::uint64_t library_bytes = 0;
+    for (auto _ : state) {
+        const Tally start = workload.delivered();
+        auto t = Clock::now();
+        workload.run_cycle();
+        const double elapsed = seconds_since(t);
+        const Tally end = workload.delivered();
+        library_time += elapsed;
+        library_frames += end.frames - start.frames;
+        library_bytes += end.bytes - start.bytes;
+        state.SetIterationTime(elapsed);
+
+        t = Clock::now();
+        baseline.run();
+        baseline_time += seconds_since(t);
+
+        t = Clock::now();
+        all_copies.run();
+        all_copies_time += seconds_since(t);
+    }
+
+    const auto iterations = static_cast<double>(state.iterations());
+    const double baseline_frames = static_cast<double>(traced_frames) * iterations;
+    const double library_fps = static_cast<double>(library_frames) / library_time;
+    state.counters["fps"] = library_fps;
+    state.counters["GBps"] = static_cast<double>(library_bytes) / library_time / 1e9;
+    state.counters["base_GBps"] =
+        static_cast<double>(baseline.bytes()) * iterations / baseline_time / 1e9;
+    state.counters["ratio"] = library_fps / (baseline_frames / baseline_time);
+    state.counters["same_copies"] = library_fps / (baseline_frames / all_copies_time);
+    state.counters["copied"] =
+        static_cast<double>(all_copies.bytes()) / static_cast<double>(baseline.bytes());
+    state.counters["copies_per_frame"] =
+        static_cast<double>(all_copies.calls()) / static_cast<double>(traced_frames);
+    state.counters["goal"] = goal;
+}
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run& run : reports) {
+        if (run.error_occurred) continue;
+        const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+        if (single || run.aggregate_name == "median") {
+            rows_.push_back({run.run_name.function_name, run.counters});
+        }
+    }
+}
+
+void SummaryReporter::Finalize() {
+    ConsoleReporter::Finalize();
+    auto& out = GetOutputStream();
+    char line[256];
+    std::snprintf(line, sizeof line, "\n%-36s %8s %7s %9s %6s %5s %4s %11s %7s\n", "case", "fps",
+                  "GB/s", "base GB/s", "ratio", "goal", "met", "same copies", "copied");
+    out << line;
+    for (const Row& row : rows_) {
+        const auto value = [&row](const char* key) {
+            const auto found = row.counters.find(key);
+            return found == row.counters.end() ? 0.0 : found->second.value;
+        };
+        std::snprintf(line, sizeof line, "%-36s %8.1f %7.2f %9.2f %6.2f %5.1f %4s %11.2f %7.2f\n",
+                      row.name.c_str(), value("fps"), value("GBps"), value("base_GBps"),
+                      value("ratio"), value("goal"), value("ratio") >= value("goal") ? "yes" : "NO",
+                      value("same_copies"), value("copied"));
+        out << line;
+    }
+}
+
+}  // namespace frc::bench
