@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Times frc against the programs people would use instead, on one synthetic 1080p clip of 240
+# frames: ffmpeg's fps, telecine and separatefields filters (one thread, for a fair pair with
+# frc, and with ffmpeg's defaults), and GStreamer's videorate where gst-launch-1.0 is installed.
+# Every command writes Y4M to /dev/null; the commands of one comparison run alternately, each
+# RUNS times, and the medians are compared. Run by hand, never by CI:
+#
+#   bench/compare-tools.sh [path/to/frc]      (default build/bench/tools/frc)
+#
+# RUNS (default 7) sets the repetitions, WORK (default /dev/shm/frc-compare, in memory so the
+# disk is not what is timed) where the clips are made; they are kept for the next run.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+frc=${1:-$root/build/bench/tools/frc}
+runs=${RUNS:-7}
+work=${WORK:-/dev/shm/frc-compare}
+frames=240
+
+if [ ! -x "$frc" ]; then
+  echo "compare-tools: no frc at $frc; build it with: cmake --preset bench && cmake --build --preset bench" >&2
+  exit 1
+fi
+command -v ffmpeg >/dev/null || { echo "compare-tools: ffmpeg is not installed" >&2; exit 1; }
+gst=$(command -v gst-launch-1.0 || true)
+if [ -z "$gst" ]; then
+  echo "compare-tools: gst-launch-1.0 not installed (Debian: gstreamer1.0-tools); skipping videorate"
+elif ! gst-inspect-1.0 rawvideoparse >/dev/null 2>&1 || ! gst-inspect-1.0 y4menc >/dev/null 2>&1; then
+  echo "compare-tools: GStreamer lacks rawvideoparse or y4menc; skipping videorate"
+  gst=
+fi
+
+# The clips: the same 240 frames of 1920x1080 4:2:0 as Y4M at 23.976 and at 29.97 (only the
+# header differs), and headerless for GStreamer, whose Y4M reader is not in Debian's base set.
+mkdir -p "$work"
+clip24=$work/clip-23.976.y4m
+clip30=$work/clip-29.97.y4m
+raw=$work/clip.yuv
+if [ ! -s "$clip24" ] || [ ! -s "$clip30" ] || [ ! -s "$raw" ]; then
+  echo "compare-tools: making the clips in $work"
+  ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=1920x1080:rate=24000/1001 \
+    -frames:v $frames -pix_fmt yuv420p -f yuv4mpegpipe -y "$clip24"
+  # Same length of header, so the frames keep their offsets.
+  sed '1s/F24000:1001/F30000:1001/' "$clip24" >"$clip30"
+  ffmpeg -nostdin -v error -i "$clip24" -f rawvideo -y "$raw"
+fi
+# Warm the page cache, so every command reads from memory.
+cat "$clip24" "$clip30" "$raw" >/dev/null
+
+# The commands are kept as strings and run by eval, so the paths are quoted for it.
+q_frc=$(printf %q "$frc")
+clip24=$(printf %q "$clip24")
+clip30=$(printf %q "$clip30")
+raw=$(printf %q "$raw")
+ff_one=(ffmpeg -nostdin -v error -threads 1 -filter_threads 1)
+ff_default=(ffmpeg -nostdin -v error)
+y4m_null=(-f yuv4mpegpipe -y /dev/null)
+gst_raw() {  # the raw clip, its rate, then the rest of the pipeline
+  "$gst" -q filesrc location="$1" ! rawvideoparse width=1920 height=1080 format=i420 \
+    framerate="$2" ! "${@:3}" ! y4menc ! filesink location=/dev/null
+}
+
+# One comparison per line: name | goal (frc at least this many times as fast, - for none) |
+# the other command | the frc command it is set against.
+comparisons=(
+  "fps 23.976 to 29.97, 1 thread|1.4|${ff_one[*]} -i $clip24 -vf fps=30000/1001 ${y4m_null[*]}|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null"
+  "fps 23.976 to 29.97, default threads|-|${ff_default[*]} -i $clip24 -vf fps=30000/1001 ${y4m_null[*]}|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null"
+  "telecine 23.976 to 29.97, 1 thread|2|${ff_one[*]} -i $clip24 -vf telecine ${y4m_null[*]}|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null"
+  "telecine 23.976 to 29.97, default threads|-|${ff_default[*]} -i $clip24 -vf telecine ${y4m_null[*]}|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null"
+  "fps 29.97 to 25, 1 thread|1.4|${ff_one[*]} -i $clip30 -vf fps=25 ${y4m_null[*]}|$q_frc --quiet --progressive --rate 25 $clip30 /dev/null"
+  "fps 29.97 to 25, default threads|-|${ff_default[*]} -i $clip30 -vf fps=25 ${y4m_null[*]}|$q_frc --quiet --progressive --rate 25 $clip30 /dev/null"
+  "separatefields,scale 29.97i, 1 thread|5|${ff_one[*]} -i $clip30 -vf 'separatefields,scale=iw:ih*2:flags=neighbor' ${y4m_null[*]}|$q_frc --quiet --field-doubling $clip30 /dev/null"
+  "separatefields,scale 29.97i, default threads|-|${ff_default[*]} -i $clip30 -vf 'separatefields,scale=iw:ih*2:flags=neighbor' ${y4m_null[*]}|$q_frc --quiet --field-doubling $clip30 /dev/null"
+)
+if [ -n "$gst" ]; then
+  comparisons+=(
+    "videorate 23.976 to 29.97|1|gst_raw $raw 24000/1001 videorate ! video/x-raw,framerate=30000/1001|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null"
+    "videorate 29.97 to 25|1|gst_raw $raw 30000/1001 videorate ! video/x-raw,framerate=25/1|$q_frc --quiet --progressive --rate 25 $clip30 /dev/null"
+  )
+fi
+# For scale: reading the clip once, with nothing else done.
+comparisons+=("cat (read the clip, no work)|-|cat $clip24|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null")
+
+seconds() {  # runs the command given as one string, prints its wall time in seconds
+  local start end
+  start=$(date +%s%N)
+  eval "$1" >/dev/null
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000))" | awk '{ printf "%.4f\n", $1 / 1e6 }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "compare-tools: $runs alternating runs of each pair, medians in seconds; ratio = other / frc"
+printf '%-44s %8s %8s %7s %5s %4s\n' "comparison" "frc s" "other s" "ratio" "goal" "met"
+for line in "${comparisons[@]}"; do
+  IFS='|' read -r name goal other mine <<<"$line"
+  frc_times=()
+  other_times=()
+  for ((r = 0; r < runs; r++)); do
+    frc_times+=("$(seconds "$mine")")
+    other_times+=("$(seconds "$other")")
+  done
+  frc_median=$(printf '%s\n' "${frc_times[@]}" | median)
+  other_median=$(printf '%s\n' "${other_times[@]}" | median)
+  awk -v name="$name" -v a="$frc_median" -v b="$other_median" -v goal="$goal" 'BEGIN {
+    ratio = b / a
+    met = goal == "-" ? "" : (ratio >= goal ? "yes" : "NO")
+    printf "%-44s %8.3f %8.3f %7.2f %5s %4s\n", name, a, b, ratio, goal, met
+  }'
+done
