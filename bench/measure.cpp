@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "bench/cases.h"
 #include "bench/copy_replay.h"
 #include "bench/memcpy_trace.h"
 
@@ -43,10 +45,23 @@ void measure(benchmark::State& state, Workload& workload, double goal) {
     const CopyReplay all_copies(calls);
     baseline.run();
     all_copies.run();
+    // The machine's limit: each output picture one block, copied from distinct input pictures.
+    const std::size_t picture_bytes = (after.bytes - before.bytes) / traced_frames;
+    std::vector<std::vector<std::uint8_t>> block_sources(kInputPictures);
+    std::vector<std::vector<std::uint8_t>> block_outputs(kOutputPictures);
+    for (auto& block : block_sources) block.assign(picture_bytes, 1);
+    for (auto& block : block_outputs) block.assign(picture_bytes, 2);
+    const auto copy_blocks = [&] {
+        for (std::uint64_t i = 0; i < traced_frames; ++i) {
+            std::memcpy(block_outputs[i % kOutputPictures].data(),
+                        block_sources[i % kInputPictures].data(), picture_bytes);
+        }
+    };
 
     double library_time = 0;
     double baseline_time = 0;
     double all_copies_time = 0;
+    double block_time = 0;
     std::uint64_t library_frames = 0;
     std::uint64_t library_bytes = 0;
     for (auto _ : state) {
@@ -67,6 +82,10 @@ void measure(benchmark::State& state, Workload& workload, double goal) {
         t = Clock::now();
         all_copies.run();
         all_copies_time += seconds_since(t);
+
+        t = Clock::now();
+        copy_blocks();
+        block_time += seconds_since(t);
     }
 
     const auto iterations = static_cast<double>(state.iterations());
@@ -78,6 +97,7 @@ void measure(benchmark::State& state, Workload& workload, double goal) {
         static_cast<double>(baseline.bytes()) * iterations / baseline_time / 1e9;
     state.counters["ratio"] = library_fps / (baseline_frames / baseline_time);
     state.counters["same_copies"] = library_fps / (baseline_frames / all_copies_time);
+    state.counters["of_block_copy"] = library_fps / (baseline_frames / block_time);
     state.counters["copied"] =
         static_cast<double>(all_copies.bytes()) / static_cast<double>(baseline.bytes());
     state.counters["copies_per_frame"] =
@@ -100,18 +120,20 @@ void SummaryReporter::Finalize() {
     ConsoleReporter::Finalize();
     auto& out = GetOutputStream();
     char line[256];
-    std::snprintf(line, sizeof line, "\n%-36s %8s %7s %9s %6s %5s %4s %11s %7s\n", "case", "fps",
-                  "GB/s", "base GB/s", "ratio", "goal", "met", "same copies", "copied");
+    std::snprintf(line, sizeof line, "\n%-36s %8s %7s %9s %6s %5s %4s %11s %10s %7s\n", "case",
+                  "fps", "GB/s", "base GB/s", "ratio", "goal", "met", "same copies", "block copy",
+                  "copied");
     out << line;
     for (const Row& row : rows_) {
         const auto value = [&row](const char* key) {
             const auto found = row.counters.find(key);
             return found == row.counters.end() ? 0.0 : found->second.value;
         };
-        std::snprintf(line, sizeof line, "%-36s %8.1f %7.2f %9.2f %6.2f %5.1f %4s %11.2f %7.2f\n",
+        std::snprintf(line, sizeof line,
+                      "%-36s %8.1f %7.2f %9.2f %6.2f %5.1f %4s %11.2f %10.2f %7.2f\n",
                       row.name.c_str(), value("fps"), value("GBps"), value("base_GBps"),
                       value("ratio"), value("goal"), value("ratio") >= value("goal") ? "yes" : "NO",
-                      value("same_copies"), value("copied"));
+                      value("same_copies"), value("of_block_copy"), value("copied"));
         out << line;
     }
 }

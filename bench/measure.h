@@ -35,6 +35,7 @@ inline constexpr double kFieldGoal = 0.8;       // woven or line-doubled output
 //   base_GBps        output bytes per second of the baseline
 //   ratio            library over baseline, per output frame: the figure the goal is set for
 //   same_copies      library over the replay of all its copies: the cost of everything but copying
+//   of_block_copy    library over one memcpy per output picture: how near the machine's limit
 //   copied           bytes the library copies per output byte
 //   copies_per_frame memcpy calls per output frame
 //   goal             the ratio to reach
