@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds and runs every test suite, then prints one closing line with the totals of all of them.
+# With arguments, runs only the named suites.
+#   release  g++ optimised build, warnings as errors
+#   asan     AddressSanitizer and UndefinedBehaviorSanitizer
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+suites=("$@")
+((${#suites[@]})) || suites=(release asan)
+
+total_passed=0
+total_failed=0
+broken=()
+
+# Adds the counts of one ctest summary ("95% tests passed, 3 tests failed out of 60").
+count_ctest() {
+  local log=$1 line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$line" ]; then
+    return 1
+  fi
+  local failed all
+  failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  all=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  total_passed=$((total_passed + all - failed))
+  total_failed=$((total_failed + failed))
+  ((failed == 0))
+}
+
+run_preset() {
+  local preset=$1 log
+  log=$(mktemp)
+  echo "== $preset"
+  if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset"; then
+    echo "== $preset: the build failed"
+    broken+=("$preset")
+    return
+  fi
+  ctest --preset "$preset" 2>&1 | tee "$log"
+  count_ctest "$log" || broken+=("$preset")
+  rm -f "$log"
+}
+
+for suite in "${suites[@]}"; do
+  case "$suite" in
+    release | asan) run_preset "$suite" ;;
+    *) echo "unknown suite: $suite"; broken+=("$suite") ;;
+  esac
+done
+
+if ((${#broken[@]})); then
+  echo "failing suites: ${broken[*]}"
+fi
+echo "total: $total_passed passed, $total_failed failed"
+((${#broken[@]} == 0))
