@@ -1,6 +1,7 @@
 #include "picture/picture_copy.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace frc {
@@ -23,10 +24,11 @@ void copy_lines(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* 
         std::memcpy(dst + low, src + low, bytes * lines);
         return;
     }
+    // Lines are addressed from the first one, so no pointer is formed past the last line (which,
+    // stored last line first, would lie before the picture).
     for (std::size_t l = 0; l < lines; ++l) {
-        std::memcpy(dst, src, bytes);
-        dst += dst_step;
-        src += src_step;
+        const auto line = static_cast<std::ptrdiff_t>(l);
+        std::memcpy(dst + line * dst_step, src + line * src_step, bytes);
     }
 }
 
@@ -43,6 +45,9 @@ void copy_planes(std::uint8_t* dst, const PictureMap& dst_map, const std::uint8_
 void copy_field_planes(std::uint8_t* dst, const PictureMap& dst_map, const std::uint8_t* src_a,
                        const std::uint8_t* src_b, const PictureMap& src_map,
                        std::uint32_t first_line_a, std::uint32_t first_line_b) {
+    // Source B's lines are read at first_line_b + 2j for the j that make 2j + 1 a line of the
+    // plane; they stay inside it only for start lines 0 and 1.
+    assert(first_line_a <= 1 && first_line_b <= 1);
     for (std::uint32_t i = 0; i < dst_map.plane_count; ++i) {
         const PlaneLines& d = dst_map.plane[i];
         const PlaneLines& s = src_map.plane[i];
@@ -64,7 +69,7 @@ void copy_field_planes(std::uint8_t* dst, const PictureMap& dst_map, const std::
             std::uint8_t* const even = dst + d.first + static_cast<std::ptrdiff_t>(2 * j) * d.step;
             copy_lines(even, 2 * d.step, src_a + s.first + from_a, 2 * s.step, bytes,
                        std::min(band, passes - j));
-            if (j < odd_lines) {
+            if (j < odd_lines) {  // a plane of one line has no line of source B
                 copy_lines(even + d.step, 2 * d.step, src_b + s.first + from_b, 2 * s.step, bytes,
                            std::min(band, odd_lines - j));
             }
