@@ -120,7 +120,7 @@ void SummaryReporter::Finalize() {
     ConsoleReporter::Finalize();
     auto& out = GetOutputStream();
     char line[256];
-    std::snprintf(line, sizeof line, "\n%-36s %8s %7s %9s %6s %5s %4s %11s %10s %7s\n", "case",
+    std::snprintf(line, sizeof line, "\n%-42s %8s %7s %9s %6s %5s %4s %11s %10s %7s\n", "case",
                   "fps", "GB/s", "base GB/s", "ratio", "goal", "met", "same copies", "block copy",
                   "copied");
     out << line;
@@ -130,7 +130,7 @@ void SummaryReporter::Finalize() {
             return found == row.counters.end() ? 0.0 : found->second.value;
         };
         std::snprintf(line, sizeof line,
-                      "%-36s %8.1f %7.2f %9.2f %6.2f %5.1f %4s %11.2f %10.2f %7.2f\n",
+                      "%-42s %8.1f %7.2f %9.2f %6.2f %5.1f %4s %11.2f %10.2f %7.2f\n",
                       row.name.c_str(), value("fps"), value("GBps"), value("base_GBps"),
                       value("ratio"), value("goal"), value("ratio") >= value("goal") ? "yes" : "NO",
                       value("same_copies"), value("of_block_copy"), value("copied"));
