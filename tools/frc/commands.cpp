@@ -136,6 +136,15 @@ void refuse_same_file(const std::string& input, const std::string& output) {
     }
 }
 
+template <typename Output>
+void close_quietly(Output& output) {
+    try {
+        output.close();
+    } catch (const ToolError&) {
+        // The first failure is the one reported.
+    }
+}
+
 // What the conversion run writes besides the pictures.
 struct RunOutputs {
     std::optional<TimingsWriter> timings;
@@ -217,7 +226,8 @@ int run_convert(const ConvertArguments& arguments) {
         const std::string line = format_y4m_header(header);
         output->write(line.data(), line.size());
     }
-    PictureWriter writer(*output, arguments.raw ? "" : std::string(kY4mFrameMarker) + "\n");
+    PictureWriter writer(*output, arguments.raw ? "" : std::string(kY4mFrameMarker) + "\n",
+                         some_output_bytes_unwritten(settings));
     RunOutputs outputs;
     if (!arguments.timings.empty()) outputs.timings.emplace(arguments.timings);
     Progress progress(!arguments.quiet && Progress::standard_error_is_terminal(),
@@ -225,9 +235,18 @@ int run_convert(const ConvertArguments& arguments) {
     Conversion conversion(settings, static_cast<std::int32_t>(reader.frame_size()), &writer,
                           record_into(outputs));
 
-    const std::int64_t frames_in =
-        convert_all(conversion, {[&] { return reader.next(); }, timestamps ? &*timestamps : nullptr,
-                                 *input_rate, &progress});
+    std::int64_t frames_in = 0;
+    try {
+        frames_in =
+            convert_all(conversion, {[&] { return reader.next(); },
+                                     timestamps ? &*timestamps : nullptr, *input_rate, &progress});
+    } catch (const ToolError&) {
+        // What was converted before the failure (a truncated frame, a broken header) is whole
+        // and goes out; the failure is still the run's result.
+        close_quietly(*output);
+        if (outputs.timings) close_quietly(*outputs.timings);
+        throw;
+    }
     output->close();
     if (outputs.timings) outputs.timings->close();
     if (!arguments.quiet)
@@ -296,7 +315,8 @@ int run_demo(const DemoArguments& arguments) {
     header.colorspace = "420jpeg";
     const std::string line = format_y4m_header(header);
     output->write(line.data(), line.size());
-    PictureWriter writer(*output, std::string(kY4mFrameMarker) + "\n");
+    PictureWriter writer(*output, std::string(kY4mFrameMarker) + "\n",
+                         some_output_bytes_unwritten(settings));
 
     RunOutputs outputs;
     outputs.keep_frames = true;

@@ -20,7 +20,9 @@ namespace frc::tool {
 // last one part of the output, and a picture that is not kept is overwritten by the next.
 class PictureWriter {
   public:
-    PictureWriter(ByteOutput& output, std::string frame_header);
+    // With `clear`, each picture's bytes are zeroed before the library writes it, for the
+    // pictures of which the library leaves some bytes unwritten (see some_output_bytes_unwritten).
+    PictureWriter(ByteOutput& output, std::string frame_header, bool clear);
     // Room for one picture of `size` bytes, or null when it cannot be had (the reason is held
     // and rethrown by rethrow_failure).
     std::uint8_t* acquire(std::uint32_t size) noexcept;
@@ -30,6 +32,7 @@ class PictureWriter {
   private:
     ByteOutput& output_;
     std::string frame_header_;
+    bool clear_;
     std::size_t reserved_ = 0;
     std::exception_ptr failure_;
 };

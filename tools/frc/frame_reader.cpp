@@ -24,6 +24,12 @@ FrameReader FrameReader::raw(ByteInput& input, std::size_t frame_size) {
 
 FrameReader FrameReader::y4m(ByteInput& input) {
     FrameReader reader(input, 0, std::nullopt);
+    // The signature is checked before a whole line is looked for, so that a file of another kind
+    // is named as such rather than as a header without end.
+    const std::size_t start = input.fill(kY4mSignature.size());
+    const std::string_view front(reinterpret_cast<const char*>(input.data()),
+                                 std::min(start, kY4mSignature.size()));
+    if (start > 0 && !kY4mSignature.starts_with(front)) parse_y4m_header(front);
     const std::optional<std::size_t> length = reader.front_line("stream header");
     if (!length) {
         if (input.available() == 0) throw ToolError("input " + input.name() + " is empty");

@@ -108,6 +108,24 @@ void retime_own_times(frc_v_settings* settings) {
     settings->in_rate_den *= 2;
 }
 
+bool some_output_bytes_unwritten(const frc_v_settings& settings) {
+    if (settings.out_stride > settings.in_stride) return true;
+    PictureLayout layout{};
+    if (get_picture_layout(&layout, static_cast<std::uint32_t>(settings.width),
+                           static_cast<std::uint32_t>(settings.height), settings.fourcc,
+                           settings.out_stride) != 0) {
+        return true;
+    }
+    const bool shared = shares_chroma_lines(settings.fourcc);
+    std::int64_t covered = 0;
+    for (std::uint32_t plane = 0; plane < layout.plane_count; ++plane) {
+        if (layout.plane_height[plane] % 2 != 0) return true;
+        const std::int64_t line = std::abs(layout.stride[plane]);
+        covered += (shared && plane > 0 ? line / 2 : line) * layout.plane_height[plane];
+    }
+    return covered < layout.frame_size;
+}
+
 Rate output_rate(const frc_v_settings& settings) {
     if (settings.field_doubling) return doubled({settings.in_rate_num, settings.in_rate_den});
     return {settings.out_rate_num, settings.out_rate_den};

@@ -49,6 +49,12 @@ frc_v_settings make_settings(Rate input, std::optional<Rate> output, const Conve
 // rate, the same durations, but a different pair, and the library re-times the frames.
 void retime_own_times(frc_v_settings* settings);
 
+// True when the library may leave bytes of an output picture unwritten, which would then carry
+// whatever the output buffer held before: the library copies min(input, output) stride bytes of
+// each line, writes no byte between planes (the 16-line gaps of "IMC1"), and leaves the last line
+// of a plane with an odd number of lines in pictures built from fields.
+bool some_output_bytes_unwritten(const frc_v_settings& settings);
+
 // The rate of the output: the output rate, or twice the input rate for field doubling.
 Rate output_rate(const frc_v_settings& settings);
 
