@@ -16,7 +16,8 @@ namespace frc::tool {
 namespace {
 
 // Reads of a pipe ask for at least this much, so that small frames cost no call each.
-constexpr std::size_t kMinReadBlock = std::size_t{1} << 20;
+constexpr int kPipeSize = 1 << 20;
+constexpr std::size_t kMinReadBlock = std::size_t{4} << 20;
 
 std::string describe(const std::string& path) {
     return path == "-" ? std::string("standard input") : "'" + path + "'";
@@ -60,7 +61,8 @@ class StreamInput final : public ByteInput {
             // buffer, so the buffer settles at the size of a frame and its header.
             if (available_ > 0) std::memmove(buffer_.data(), data_, available_);
             begin = 0;
-            if (count > buffer_.size()) buffer_.resize(std::max(count, kMinReadBlock));
+            // Twice the request, so that the rest of a frame is moved only every other frame.
+            if (count > buffer_.size()) buffer_.resize(std::max(2 * count, kMinReadBlock));
         }
         while (available_ < count) {
             std::uint8_t* end = buffer_.data() + begin + available_;
@@ -86,6 +88,17 @@ class StreamInput final : public ByteInput {
 };
 
 }  // namespace
+
+void widen_pipe(int fd) {
+#ifdef F_SETPIPE_SZ
+    struct stat status {};
+    // A pipe holds 64 KiB by default; a wider one moves a frame in fewer calls. Refusal (the
+    // system's limit for unprivileged users) changes nothing.
+    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+#else
+    (void)fd;
+#endif
+}
 
 void ByteInput::consume(std::size_t count) {
     assert(count <= available_);
@@ -113,6 +126,7 @@ std::unique_ptr<ByteInput> ByteInput::open(const std::string& path) {
                                                  static_cast<std::size_t>(offset));
         }
     }
+    widen_pipe(fd);
     return std::make_unique<StreamInput>(describe(path), fd, !standard);
 }
 

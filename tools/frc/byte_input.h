@@ -47,4 +47,7 @@ class ByteInput {
     std::uint64_t position_ = 0;
 };
 
+// Asks for a larger kernel buffer when `fd` is a pipe.
+void widen_pipe(int fd);
+
 }  // namespace frc::tool

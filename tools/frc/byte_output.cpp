@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "frc/byte_input.h"
 #include "frc/errors.h"
 
 namespace frc::tool {
@@ -26,8 +27,10 @@ ByteOutput::~ByteOutput() {
 }
 
 std::unique_ptr<ByteOutput> ByteOutput::open(const std::string& path) {
-    if (path == "-")
+    if (path == "-") {
+        widen_pipe(STDOUT_FILENO);
         return std::unique_ptr<ByteOutput>(new ByteOutput("standard output", STDOUT_FILENO, false));
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw ToolError("cannot open output '" + path + "': " + std::strerror(errno));
     return std::unique_ptr<ByteOutput>(new ByteOutput("'" + path + "'", fd, true));

@@ -37,6 +37,23 @@ bool starts_before_end(std::int64_t start, std::int64_t end) {
     return start < end - kClockSlack;
 }
 
+namespace {
+
+// The library aligns its output clock to the first frame with a start other than 0, and a frame
+// at 0 leaves the clock unaligned: a conversion whose first frame completes no output frame
+// (50 to 25 frames per second) would be aligned to its second frame, and that frame lost. So
+// the library sees the stream begin at this time rather than at 0, and every time that comes
+// back is taken back by it.
+constexpr std::int64_t kStreamOrigin = FRC_TICKS_PER_SECOND;
+
+frc_frame_times from_origin(frc_frame_times times) {
+    times.start -= kStreamOrigin;
+    times.stop -= kStreamOrigin;
+    return times;
+}
+
+}  // namespace
+
 Conversion::Conversion(const frc_v_settings& settings, std::int32_t frame_size,
                        PictureWriter* writer, FrameHandler on_frame)
     : settings_(settings),
@@ -62,7 +79,8 @@ void Conversion::RealSink::deliver(std::int64_t start, std::int64_t stop) {
 
 void Conversion::accept(const TracedFrame& traced) {
     if (finishing_ && !starts_before_end(traced.start, *end_)) return;
-    on_frame_({frames_out_++, traced.start, traced.stop, traced.origin});
+    on_frame_(
+        {frames_out_++, traced.start - kStreamOrigin, traced.stop - kStreamOrigin, traced.origin});
 }
 
 void Conversion::out_of_step() const {
@@ -95,7 +113,17 @@ frc_frame_times Conversion::offer(const std::uint8_t* data, frc_frame_times time
 }
 
 frc_frame_times Conversion::put(const std::uint8_t* data, frc_frame_times times) {
-    const frc_frame_times completed = offer(data, times, frames_in_);
+    if (times.time_mode == FRC_TIME_MODE_NONE && frames_in_ == 0) {
+        // The first frame of a stream the library times: it starts at the origin, the frames
+        // after it follow on the library's running time.
+        times.time_mode = FRC_TIME_MODE_START;
+        times.start = 0;
+    }
+    if (times.time_mode != FRC_TIME_MODE_NONE) {
+        times.start += kStreamOrigin;
+        times.stop += kStreamOrigin;
+    }
+    const frc_frame_times completed = from_origin(offer(data, times, frames_in_));
     ++frames_in_;
     return completed;
 }

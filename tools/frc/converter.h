@@ -80,8 +80,6 @@ class Conversion {
 
     std::int64_t frames_in() const { return frames_in_; }
     std::int64_t frames_out() const { return frames_out_; }
-    // The end of the last input frame, once a frame was put.
-    std::optional<std::int64_t> end() const { return end_; }
 
   private:
     class RealSink final : public PictureSink {
