@@ -81,7 +81,7 @@ std::string cadence_svg(const std::vector<InputSpan>& inputs,
                                                 : static_cast<double>(output_span) / outputs.size();
     const Scale scale{first, kPixelsPerOutputFrame / std::max(output_frame, 1.0)};
     const double width = std::max(kMinWidth, scale.x(last) + kMargin);
-    const double height = kOutputTop + kBoxHeight + 50;
+    const double height = kOutputTop + kBoxHeight + 64;
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) +
                       "\" height=\"" + number(height) + "\" font-family=\"sans-serif\">\n";
@@ -89,7 +89,7 @@ std::string cadence_svg(const std::vector<InputSpan>& inputs,
     svg += "<text x=\"" + number(kMargin) + "\" y=\"24\" font-size=\"15\">" + title + "</text>\n";
     svg += "<text x=\"" + number(kMargin) + "\" y=\"" + number(kInputTop - 22) +
            "\" font-size=\"12\">input frames and their fields</text>\n";
-    svg += "<text x=\"" + number(kMargin) + "\" y=\"" + number(kOutputTop - 22) +
+    svg += "<text x=\"" + number(kMargin) + "\" y=\"" + number(kOutputTop + kBoxHeight + 40) +
            "\" font-size=\"12\">output frames: the halves their even and odd lines show</text>\n";
 
     // Centre of the box of one field (input) or one half (output) of a span.
