@@ -29,6 +29,10 @@ std::string stream(int frames, const std::string& frame_header = "FRAME\n") {
 
 enum class Source { kMemory, kFile, kPipe };
 
+void PrintTo(Source source, std::ostream* os) {
+    *os << (source == Source::kMemory ? "memory" : source == Source::kFile ? "file" : "pipe");
+}
+
 // Delivers the same bytes as memory, as a mapped file and through a pipe written in small
 // pieces, so that the reader meets frames split across reads.
 class Input {
