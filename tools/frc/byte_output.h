@@ -17,6 +17,8 @@ class ByteOutput {
     // Opens `path` for writing, truncating it; "-" is standard output. Throws a ToolError naming
     // the path on failure.
     static std::unique_ptr<ByteOutput> open(const std::string& path);
+    // Closes the file without writing what is still gathered: only close() writes, so that an
+    // error on the way out is reported.
     ~ByteOutput();
     ByteOutput(const ByteOutput&) = delete;
     ByteOutput& operator=(const ByteOutput&) = delete;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,8 +78,7 @@ frc_frame_times frame_times(const Timestamps* timestamps, std::int64_t index, Ra
     return times;
 }
 
-// Feeds every frame that `next` returns (null at the end) through the conversion, then ends the
-// stream. Returns the number of input frames.
+// Where the frames of a run come from.
 struct Feed {
     std::function<const std::uint8_t*()> next;
     const Timestamps* timestamps = nullptr;
@@ -89,6 +87,8 @@ struct Feed {
     std::vector<InputSpan>* spans = nullptr;  // the input frames' times, when wanted
 };
 
+// Feeds every frame that `feed.next` returns (null at the end) through the conversion, then ends
+// the stream. Returns the number of input frames.
 std::int64_t convert_all(Conversion& conversion, const Feed& feed) {
     const std::uint8_t* last = nullptr;
     for (std::int64_t index = 0;; ++index) {
