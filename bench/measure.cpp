@@ -1,5 +1,7 @@
 #include "bench/measure.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +106,9 @@ void measure(benchmark::State& state, Workload& workload, double goal) {
         static_cast<double>(all_copies.calls()) / static_cast<double>(traced_frames);
     state.counters["goal"] = goal;
 }
+
+SummaryReporter::SummaryReporter()
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
     ConsoleReporter::ReportRuns(reports);

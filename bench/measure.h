@@ -44,6 +44,8 @@ void measure(benchmark::State& state, Workload& workload, double goal);
 // The console report followed by one table of the ratios (medians when repeated).
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
+    // Colour only on a terminal, so a saved report reads as plain text.
+    SummaryReporter();
     void ReportRuns(const std::vector<Run>& reports) override;
     void Finalize() override;
 
