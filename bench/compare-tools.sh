@@ -7,14 +7,17 @@
 #
 #   bench/compare-tools.sh [path/to/frc]      (default build/bench/tools/frc)
 #
-# RUNS (default 7) sets the repetitions, WORK (default /dev/shm/frc-compare, in memory so the
-# disk is not what is timed) where the clips are made; they are kept for the next run.
+# RUNS (default 11) sets the repetitions, WORK (default /var/tmp/frc-compare) where the clips are
+# made; they are kept for the next run, and read from the page cache, never from the disk. WORK
+# is on an ordinary disk file system on purpose: tmpfs (/dev/shm) maps files in 4 KiB pages only,
+# which makes a memory-mapped reader like frc pay about 45 ms more page faults for this clip
+# than the page cache of ext4 (16 ms), while programs that read() hardly notice.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 frc=${1:-$root/build/bench/tools/frc}
-runs=${RUNS:-7}
-work=${WORK:-/dev/shm/frc-compare}
+runs=${RUNS:-11}
+work=${WORK:-/var/tmp/frc-compare}
 frames=240
 
 if [ ! -x "$frc" ]; then
