@@ -94,8 +94,10 @@ seconds() {  # runs the command given as one string, prints its wall time in sec
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "compare-tools: $runs alternating runs of each pair, medians in seconds; ratio = other / frc"
-printf '%-44s %8s %8s %7s %5s %4s\n' "comparison" "frc s" "other s" "ratio" "goal" "met"
+echo "compare-tools: $runs alternating runs of each pair, median seconds; ratio = other / frc"
+echo "(best ratio: of the fastest runs, the figure least disturbed by other load on the machine)"
+printf '%-44s %8s %8s %7s %5s %4s %10s\n' "comparison" "frc s" "other s" "ratio" "goal" "met" \
+  "best ratio"
 for line in "${comparisons[@]}"; do
   IFS='|' read -r name goal other mine <<<"$line"
   frc_times=()
@@ -106,9 +108,12 @@ for line in "${comparisons[@]}"; do
   done
   frc_median=$(printf '%s\n' "${frc_times[@]}" | median)
   other_median=$(printf '%s\n' "${other_times[@]}" | median)
-  awk -v name="$name" -v a="$frc_median" -v b="$other_median" -v goal="$goal" 'BEGIN {
+  frc_best=$(printf '%s\n' "${frc_times[@]}" | sort -g | head -n 1)
+  other_best=$(printf '%s\n' "${other_times[@]}" | sort -g | head -n 1)
+  awk -v name="$name" -v a="$frc_median" -v b="$other_median" -v goal="$goal" \
+    -v best_a="$frc_best" -v best_b="$other_best" 'BEGIN {
     ratio = b / a
     met = goal == "-" ? "" : (ratio >= goal ? "yes" : "NO")
-    printf "%-44s %8.3f %8.3f %7.2f %5s %4s\n", name, a, b, ratio, goal, met
+    printf "%-44s %8.3f %8.3f %7.2f %5s %4s %10.2f\n", name, a, b, ratio, goal, met, best_b / best_a
   }'
 done
