@@ -8,6 +8,8 @@ namespace frc::bench {
 namespace {
 
 constexpr std::uintptr_t kPageSize = 4096;
+// Stretches closer than this share one twin, as they do one picture: more than any line.
+constexpr std::uintptr_t kLargestGap = 1 << 16;
 
 struct Region {
     std::uintptr_t begin;
@@ -32,7 +34,8 @@ CopyReplay::CopyReplay(const std::vector<CopyCall>& calls) {
               [](const Region& a, const Region& b) { return a.begin < b.begin; });
     std::vector<Region> merged;
     for (const Region& r : regions) {
-        if (!merged.empty() && r.begin <= merged.back().end) {
+        // Lines of one field leave a line's gap between them; they belong to one picture.
+        if (!merged.empty() && r.begin <= merged.back().end + kLargestGap) {
             merged.back().end = std::max(merged.back().end, r.end);
         } else {
             merged.push_back(r);
@@ -55,13 +58,38 @@ CopyReplay::CopyReplay(const std::vector<CopyCall>& calls) {
     };
     for (const CopyCall& call : calls) {
         if (call.bytes == 0) continue;
-        calls_.push_back({twin_of(call.dst), twin_of(call.src), call.bytes});
+        std::uint8_t* const dst = twin_of(call.dst);
+        const std::uint8_t* const src = twin_of(call.src);
         bytes_ += call.bytes;
+        ++calls_;
+        if (!runs_.empty()) {
+            Run& run = runs_.back();
+            const std::ptrdiff_t dst_step = dst - run.dst;
+            const std::ptrdiff_t src_step = src - run.src;
+            if (run.bytes == call.bytes && run.count == 1) {
+                run.dst_step = dst_step;
+                run.src_step = src_step;
+                run.count = 2;
+                continue;
+            }
+            const auto next = static_cast<std::ptrdiff_t>(run.count);
+            if (run.bytes == call.bytes && dst_step == next * run.dst_step &&
+                src_step == next * run.src_step) {
+                ++run.count;
+                continue;
+            }
+        }
+        runs_.push_back({dst, src, 0, 0, call.bytes, 1});
     }
 }
 
 void CopyReplay::run() const {
-    for (const CopyCall& call : calls_) std::memcpy(call.dst, call.src, call.bytes);
+    for (const Run& run : runs_) {
+        for (std::size_t i = 0; i < run.count; ++i) {
+            const auto line = static_cast<std::ptrdiff_t>(i);
+            std::memcpy(run.dst + line * run.dst_step, run.src + line * run.src_step, run.bytes);
+        }
+    }
 }
 
 }  // namespace frc::bench

@@ -21,12 +21,26 @@ class CopyReplay {
     void run() const;
 
     std::size_t bytes() const { return bytes_; }
-    std::size_t calls() const { return calls_.size(); }
+
+    std::size_t calls() const { return calls_; }
 
   private:
+    // Calls of one size whose addresses advance by constant steps, as the lines of a plane do:
+    // replayed by a loop as tight as the library's own, so the baseline does not read a record
+    // per line (a line-by-line trace of a 1080p picture would fill the first-level cache).
+    struct Run {
+        std::uint8_t* dst;
+        const std::uint8_t* src;
+        std::ptrdiff_t dst_step;
+        std::ptrdiff_t src_step;
+        std::size_t bytes;
+        std::size_t count;
+    };
+
     std::vector<std::unique_ptr<std::uint8_t[]>> regions_;
-    std::vector<CopyCall> calls_;
+    std::vector<Run> runs_;
     std::size_t bytes_ = 0;
+    std::size_t calls_ = 0;
 };
 
 }  // namespace frc::bench
