@@ -6,13 +6,6 @@
 
 namespace frc {
 
-namespace {
-
-// Source bytes of one band of a field copy: well inside the first-level data cache.
-constexpr std::size_t kFieldBandBytes = 32 * 1024;
-
-}  // namespace
-
 void copy_lines(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
                 std::ptrdiff_t src_step, std::size_t bytes, std::size_t lines) {
     if (bytes == 0 || lines == 0) return;
@@ -58,20 +51,17 @@ void copy_field_planes(std::uint8_t* dst, const PictureMap& dst_map, const std::
         // is inside the plane; line 2j + 1 from line first_line_b + 2j of B while 2j + 1 < lines.
         const std::size_t passes = ((lines - first_line_a - 1) >> 1) + 1;
         const std::size_t odd_lines = std::min<std::size_t>(passes, lines / 2);
-        // Band by band rather than field after field: when A and B are one picture (line
-        // doubling) the second copy of each source line then comes from the first-level cache,
-        // and the destination is written in one forward sweep.
-        const std::size_t band =
-            std::max<std::size_t>(1, kFieldBandBytes / std::max<std::size_t>(bytes, 1));
-        for (std::size_t j = 0; j < passes; j += band) {
-            const auto from_a = static_cast<std::ptrdiff_t>(first_line_a + 2 * j) * s.step;
-            const auto from_b = static_cast<std::ptrdiff_t>(first_line_b + 2 * j) * s.step;
-            std::uint8_t* const even = dst + d.first + static_cast<std::ptrdiff_t>(2 * j) * d.step;
-            copy_lines(even, 2 * d.step, src_a + s.first + from_a, 2 * s.step, bytes,
-                       std::min(band, passes - j));
-            if (j < odd_lines) {  // a plane of one line has no line of source B
-                copy_lines(even + d.step, 2 * d.step, src_b + s.first + from_b, 2 * s.step, bytes,
-                           std::min(band, odd_lines - j));
+        // Pass by pass, in the order of the destination lines, rather than field after field:
+        // when A and B are one picture (line doubling) the second copy of a source line then
+        // comes from the first-level cache, and the destination is written in one forward
+        // sweep.
+        for (std::size_t j = 0; j < passes; ++j) {
+            const auto line = static_cast<std::ptrdiff_t>(2 * j);
+            std::uint8_t* const even = dst + d.first + line * d.step;
+            std::memcpy(even, src_a + s.first + (first_line_a + line) * s.step, bytes);
+            // A plane of one line has no line of source B, so none is addressed.
+            if (j < odd_lines) {
+                std::memcpy(even + d.step, src_b + s.first + (first_line_b + line) * s.step, bytes);
             }
         }
     }
