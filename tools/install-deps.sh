@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   ffmpeg pkgconf
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 googletest wine64
 )
 
 missing=()
