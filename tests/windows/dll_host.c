@@ -19,8 +19,7 @@
 #define OUT_SIZE (OUT_STRIDE * HEIGHT)
 #define PADDING 0xEE
 #define UNTOUCHED 0xA5
-#define FRAME_TICKS 400000 /* 25 frames per second */
-#define MAX_PICTURES 8
+#define MAX_PICTURES 16
 
 static int failures;
 
@@ -39,8 +38,25 @@ static unsigned char tag(int frame, int line) {
 static void make_frame(unsigned char* data, int frame) {
     int line;
     memset(data, PADDING, IN_SIZE);
-    for (line = 0; line < HEIGHT; ++line)
+    for (line = 0; line < HEIGHT; ++line) {
         memset(data + line * IN_STRIDE, tag(frame, line), LINE_BYTES);
+    }
+}
+
+static frc_v_settings yuy2_settings(int32_t in_num, int32_t in_den, int32_t out_num,
+                                    int32_t out_den) {
+    frc_v_settings settings;
+    memset(&settings, 0, sizeof settings);
+    settings.in_rate_num = in_num;
+    settings.in_rate_den = in_den;
+    settings.out_rate_num = out_num;
+    settings.out_rate_den = out_den;
+    settings.width = WIDTH;
+    settings.height = HEIGHT;
+    settings.in_stride = IN_STRIDE;
+    settings.out_stride = OUT_STRIDE;
+    settings.fourcc = YUY2;
+    return settings;
 }
 
 /* The host's output stream: each buffer an exact-size heap block, each committed picture kept
@@ -108,25 +124,49 @@ static int32_t FRC_CALL send_info(frc_out_stream* stream, int64_t offset, uint32
     return 0;
 }
 
-/* Output picture `index` is field `field` (0 even lines, 1 odd lines) of frame `frame`, each
- * field line on two output lines, shown from start to stop. */
-static void check_field(const host_stream* host, int index, int frame, int field, int64_t start,
-                        int64_t stop) {
+static void start_host(host_stream* host) {
+    memset(host, 0, sizeof *host);
+    host->stream.get_buffer = get_buffer;
+    host->stream.commit_buffer = commit_buffer;
+    host->stream.send_info = send_info;
+}
+
+/* Output picture `index` holds on each even line 2j input line 2j + even_parity of frame
+ * even_frame, on each odd line 2j + 1 input line 2j + odd_parity of frame odd_frame, and is
+ * shown from start to stop. */
+static void check_picture(const host_stream* host, int index, int even_frame, int even_parity,
+                          int odd_frame, int odd_parity, int64_t start, int64_t stop) {
     const picture* p = &host->pictures[index];
-    char what[96];
+    char what[120];
     int i;
-    snprintf(what, sizeof what, "picture %d is field %d of frame %d", index, field, frame);
+    snprintf(what, sizeof what, "picture %d: lines of frame %d (parity %d) and %d (parity %d)",
+             index, even_frame, even_parity, odd_frame, odd_parity);
     if (index >= host->count) {
         check(0, what);
         return;
     }
     check(p->size == OUT_SIZE, what);
-    for (i = 0; i < OUT_SIZE && p->bytes[i] == tag(frame, field + ((i / OUT_STRIDE) & ~1)); ++i) {
+    for (i = 0; i < OUT_SIZE; ++i) {
+        const int line = i / OUT_STRIDE;
+        const int even = line % 2 == 0;
+        const int source = (line & ~1) + (even ? even_parity : odd_parity);
+        if (p->bytes[i] != tag(even ? even_frame : odd_frame, source)) break;
     }
     check(i == OUT_SIZE, what);
     snprintf(what, sizeof what, "picture %d runs from %lld to %lld", index, (long long)start,
              (long long)stop);
     check(p->start == start && p->stop == stop, what);
+}
+
+/* One field of a frame, each of its lines shown on two output lines. */
+static void check_field(const host_stream* host, int index, int frame, int field, int64_t start,
+                        int64_t stop) {
+    check_picture(host, index, frame, field, frame, field, start, stop);
+}
+
+static void check_whole(const host_stream* host, int index, int frame, int64_t start,
+                        int64_t stop) {
+    check_picture(host, index, frame, 0, frame, 1, start, stop);
 }
 
 typedef struct messages {
@@ -151,12 +191,25 @@ static void print_info(void* context, const char* format, ...) {
     ++log->info_lines;
 }
 
-static int convert_by_field_doubling(const frc_dll* dll) {
+static void null_instances(const frc_dll* dll) {
+    frc_frame_times times = {0, 0, FRC_TIME_MODE_NONE, 0};
+    frc_v_settings settings = yuy2_settings(25, 1, 25, 1);
+    unsigned char frame[IN_SIZE] = {0};
+    check(dll->init(NULL, NULL) == 1, "Init with no instance");
+    check(dll->done(NULL, 0) == 1, "Done with no instance");
+    check(dll->put_frame(NULL, frame, IN_SIZE, &times) == 1, "PutFrame with no instance");
+    check(dll->update_settings(NULL, &settings) == 1, "UpdateSettings with no instance");
+    dll->free_instance(NULL);
+}
+
+#define FIELD_FRAME 400000 /* 25 frames per second */
+
+static void field_doubling(const frc_dll* dll) {
     messages log = {0, 0, ""};
     frc_callbacks callbacks;
-    frc_v_settings settings;
+    frc_v_settings settings = yuy2_settings(25, 1, 0, 0);
     host_stream host;
-    frc_frame_times times;
+    frc_frame_times times = {0, 0, FRC_TIME_MODE_NONE, 0};
     unsigned char frame[IN_SIZE];
     frc_out_video* converter;
 
@@ -164,81 +217,90 @@ static int convert_by_field_doubling(const frc_dll* dll) {
     callbacks.context = &log;
     callbacks.print_error = print_error;
     callbacks.print_info = print_info;
-    memset(&settings, 0, sizeof settings);
-    settings.in_rate_num = 25;
-    settings.in_rate_den = 1;
     settings.field_doubling = 1;
-    settings.width = WIDTH;
-    settings.height = HEIGHT;
-    settings.in_stride = IN_STRIDE;
-    settings.out_stride = OUT_STRIDE;
-    settings.fourcc = YUY2;
-    memset(&host, 0, sizeof host);
-    host.stream.get_buffer = get_buffer;
-    host.stream.commit_buffer = commit_buffer;
-    host.stream.send_info = send_info;
+    start_host(&host);
 
     check(dll->new_instance(&callbacks, NULL) == NULL, "New refuses null settings");
     check(log.errors == 1 && log.info_lines == 0, "one error message for null settings");
     converter = dll->new_instance(&callbacks, &settings);
     check(converter != NULL, "New makes a field-doubling instance");
-    if (!converter) return 1;
+    if (!converter) return;
     check(log.errors == 1 && log.info_lines == 3, "three information lines");
     printf("the library says \"%s\"\n", log.version_line);
 
     make_frame(frame, 0);
-    times.start = 0;
-    times.stop = 0;
-    times.time_mode = FRC_TIME_MODE_NONE;
     check(dll->put_frame(converter, frame, IN_SIZE, &times) == 1, "PutFrame before Init fails");
     check(dll->init(converter, NULL) == 1, "Init refuses a null stream");
     check(dll->init(converter, &host.stream) == 0, "Init");
 
     /* Top field first: even lines, then odd lines, each half of the frame's span. */
     check(dll->put_frame(converter, frame, IN_SIZE, &times) == 0, "PutFrame, frame 0");
-    check(times.start == 0 && times.stop == FRAME_TICKS, "frame 0 is timed by the library");
-    check_field(&host, 0, 0, 0, 0, FRAME_TICKS / 2);
-    check_field(&host, 1, 0, 1, FRAME_TICKS / 2, FRAME_TICKS);
+    check(times.start == 0 && times.stop == FIELD_FRAME, "frame 0 is timed by the library");
+    check_field(&host, 0, 0, 0, 0, FIELD_FRAME / 2);
+    check_field(&host, 1, 0, 1, FIELD_FRAME / 2, FIELD_FRAME);
 
     /* New settings take effect on the next frame: now the odd lines come first. */
     settings.bottom_field_first = 1;
     check(dll->update_settings(converter, &settings) == 0, "UpdateSettings");
     make_frame(frame, 1);
-    times.start = 10 * FRAME_TICKS;
-    times.stop = 11 * FRAME_TICKS;
+    times.start = 10 * FIELD_FRAME;
+    times.stop = 11 * FIELD_FRAME;
     times.time_mode = FRC_TIME_MODE_BOTH;
     check(dll->put_frame(converter, frame, IN_SIZE, &times) == 0, "PutFrame, frame 1");
-    check_field(&host, 2, 1, 1, 10 * FRAME_TICKS, 10 * FRAME_TICKS + FRAME_TICKS / 2);
-    check_field(&host, 3, 1, 0, 10 * FRAME_TICKS + FRAME_TICKS / 2, 11 * FRAME_TICKS);
+    check_field(&host, 2, 1, 1, 10 * FIELD_FRAME, 10 * FIELD_FRAME + FIELD_FRAME / 2);
+    check_field(&host, 3, 1, 0, 10 * FIELD_FRAME + FIELD_FRAME / 2, 11 * FIELD_FRAME);
 
     /* Done flushes nothing and leaves the instance working. */
     check(dll->done(converter, 0) == 0, "Done");
     check(host.count == 4, "Done delivers nothing");
     make_frame(frame, 2);
-    times.start = 11 * FRAME_TICKS;
+    times.start = 11 * FIELD_FRAME;
     times.time_mode = FRC_TIME_MODE_START;
     check(dll->put_frame(converter, frame, IN_SIZE, &times) == 0, "PutFrame after Done");
-    check(times.stop == 12 * FRAME_TICKS, "frame 2 gets its stop time");
-    check_field(&host, 4, 2, 1, 11 * FRAME_TICKS, 11 * FRAME_TICKS + FRAME_TICKS / 2);
-    check_field(&host, 5, 2, 0, 11 * FRAME_TICKS + FRAME_TICKS / 2, 12 * FRAME_TICKS);
+    check(times.stop == 12 * FIELD_FRAME, "frame 2 gets its stop time");
+    check_field(&host, 4, 2, 1, 11 * FIELD_FRAME, 11 * FIELD_FRAME + FIELD_FRAME / 2);
+    check_field(&host, 5, 2, 0, 11 * FIELD_FRAME + FIELD_FRAME / 2, 12 * FIELD_FRAME);
 
     check(dll->put_frame(converter, frame, IN_SIZE - 1, &times) == 1, "a short frame is refused");
     check(host.count == 6 && host.out_of_order == 0, "six pictures, delivered in order");
     dll->free_instance(converter);
     free(host.buffer);
-    return 0;
 }
 
-static void null_instances(const frc_dll* dll) {
-    frc_frame_times times = {0, 0, FRC_TIME_MODE_NONE, 0};
-    frc_v_settings settings;
-    unsigned char frame[IN_SIZE] = {0};
-    memset(&settings, 0, sizeof settings);
-    check(dll->init(NULL, NULL) == 1, "Init with no instance");
-    check(dll->done(NULL, 0) == 1, "Done with no instance");
-    check(dll->put_frame(NULL, frame, IN_SIZE, &times) == 1, "PutFrame with no instance");
-    check(dll->update_settings(NULL, &settings) == 1, "UpdateSettings with no instance");
-    dll->free_instance(NULL);
+/* Film at 23.976 frames per second into video at 29.97: four frames make five pictures, two of
+ * them woven from the fields of neighbouring frames, on the exact 30000/1001 output clock. */
+static void film_to_video(const frc_dll* dll) {
+    static const int pictures_after[8] = {1, 2, 3, 5, 6, 7, 8, 10};
+    static const int64_t clock[11] = {0,       333667,  667334,  1001001, 1334667, 1668334,
+                                      2002001, 2335667, 2669334, 3003001, 3336667};
+    const frc_v_settings settings = yuy2_settings(24000, 1001, 30000, 1001);
+    host_stream host;
+    unsigned char frame[IN_SIZE];
+    frc_out_video* converter = dll->new_instance(NULL, &settings);
+    int k;
+
+    check(converter != NULL, "New makes a conversion instance");
+    if (!converter) return;
+    start_host(&host);
+    check(dll->init(converter, &host.stream) == 0, "Init");
+    for (k = 0; k < 8; ++k) {
+        frc_frame_times times = {0, 0, FRC_TIME_MODE_NONE, 0};
+        char what[64];
+        make_frame(frame, k);
+        check(dll->put_frame(converter, frame, IN_SIZE, &times) == 0, "PutFrame");
+        snprintf(what, sizeof what, "%d pictures after frame %d", pictures_after[k], k);
+        check(host.count == pictures_after[k], what);
+    }
+    check_whole(&host, 0, 0, clock[0], clock[1]);
+    check_picture(&host, 1, 1, 0, 1, 0, clock[1], clock[2]);
+    check_picture(&host, 2, 1, 1, 2, 0, clock[2], clock[3]);
+    check_picture(&host, 3, 2, 1, 3, 0, clock[3], clock[4]);
+    check_whole(&host, 4, 3, clock[4], clock[5]);
+    check_whole(&host, 9, 7, clock[9], clock[10]);
+    check(host.out_of_order == 0, "the pictures are delivered in order");
+    check(dll->done(converter, 0) == 0, "Done");
+    dll->free_instance(converter);
+    free(host.buffer);
 }
 
 int main(void) {
@@ -248,7 +310,8 @@ int main(void) {
     if (GetModuleFileNameA(dll.module, path, sizeof path)) printf("loaded %s\n", path);
 
     null_instances(&dll);
-    convert_by_field_doubling(&dll);
+    field_doubling(&dll);
+    film_to_video(&dll);
 
     frc_dll_unload(&dll);
     printf("%s\n", failures ? "the host saw failures" : "every check passed");
