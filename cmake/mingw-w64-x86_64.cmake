@@ -12,8 +12,9 @@ set(CMAKE_C_COMPILER ${FRC_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${FRC_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${FRC_MINGW_TRIPLE}-windres)
 
-# Headers, libraries and packages come from the cross sysroot only; programs from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${FRC_MINGW_TRIPLE})
+# Headers, libraries and packages come from the cross sysroot only (and from any root given with
+# -DCMAKE_FIND_ROOT_PATH, such as an installed tree of this library); programs from the host.
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${FRC_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,6 +1,6 @@
 # Installs the build into a fresh tree and checks that the files a user needs are in place.
-# Run as: cmake -DBUILD_DIR=<build> -DROOT=<tree> -DLIBDIR=<lib> -DINCLUDEDIR=<include>
-#   -P install_tree.cmake
+# Run as: cmake -DBUILD_DIR=<build> -DROOT=<tree> -DFILES=<header;library;link library>
+#   -DLIBDIR=<lib> -P install_tree.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${ROOT}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${ROOT}"
@@ -10,9 +10,7 @@ if(failed)
 endif()
 
 set(package bk_trans_video_framerate)
-foreach(file
-    ${INCLUDEDIR}/${package}.h
-    ${LIBDIR}/lib${package}.so
+foreach(file IN LISTS FILES ITEMS
     ${LIBDIR}/cmake/${package}/${package}-config.cmake
     ${LIBDIR}/cmake/${package}/${package}-config-version.cmake
     ${LIBDIR}/cmake/${package}/${package}-targets.cmake
