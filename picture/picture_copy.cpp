@@ -1,6 +1,7 @@
 #include "picture/picture_copy.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace frc {
@@ -11,14 +12,16 @@ void copy_lines(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* 
     const auto line_bytes = static_cast<std::ptrdiff_t>(bytes);
     if (dst_step == src_step && (dst_step == line_bytes || dst_step == -line_bytes)) {
         // Contiguous rows in the same order on both sides: one block from the lowest row.
-        const std::ptrdiff_t low = dst_step > 0 ? 0 : dst_step * static_cast<std::ptrdiff_t>(lines - 1);
+        const std::ptrdiff_t low =
+            dst_step > 0 ? 0 : dst_step * static_cast<std::ptrdiff_t>(lines - 1);
         std::memcpy(dst + low, src + low, bytes * lines);
         return;
     }
+    // Lines are addressed from the first one, so no pointer is formed past the last line (which,
+    // stored last line first, would lie before the picture).
     for (std::size_t l = 0; l < lines; ++l) {
-        std::memcpy(dst, src, bytes);
-        dst += dst_step;
-        src += src_step;
+        const auto line = static_cast<std::ptrdiff_t>(l);
+        std::memcpy(dst + line * dst_step, src + line * src_step, bytes);
     }
 }
 
@@ -35,6 +38,9 @@ void copy_planes(std::uint8_t* dst, const PictureMap& dst_map, const std::uint8_
 void copy_field_planes(std::uint8_t* dst, const PictureMap& dst_map, const std::uint8_t* src_a,
                        const std::uint8_t* src_b, const PictureMap& src_map,
                        std::uint32_t first_line_a, std::uint32_t first_line_b) {
+    // Source B's lines are read at first_line_b + 2j for the j that make 2j + 1 a line of the
+    // plane; they stay inside it only for start lines 0 and 1.
+    assert(first_line_a <= 1 && first_line_b <= 1);
     for (std::uint32_t i = 0; i < dst_map.plane_count; ++i) {
         const PlaneLines& d = dst_map.plane[i];
         const PlaneLines& s = src_map.plane[i];
@@ -45,8 +51,9 @@ void copy_field_planes(std::uint8_t* dst, const PictureMap& dst_map, const std::
         // is inside the plane; line 2j + 1 from line first_line_b + 2j of B while 2j + 1 < lines.
         const std::size_t passes = ((lines - first_line_a - 1) >> 1) + 1;
         const std::size_t odd_lines = std::min<std::size_t>(passes, lines / 2);
-        copy_lines(dst + d.first, 2 * d.step, src_a + s.first + first_line_a * s.step,
-                   2 * s.step, bytes, passes);
+        copy_lines(dst + d.first, 2 * d.step, src_a + s.first + first_line_a * s.step, 2 * s.step,
+                   bytes, passes);
+        if (odd_lines == 0) continue;  // a plane of one line has no line of source B
         copy_lines(dst + d.first + d.step, 2 * d.step, src_b + s.first + first_line_b * s.step,
                    2 * s.step, bytes, odd_lines);
     }

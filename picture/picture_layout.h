@@ -23,7 +23,7 @@ struct PictureLayout {
 // Fills `layout` for a picture of the given size, format and plane-0 stride (0 asks for the
 // format's default, negative for last-line-first storage). Returns 0, or 1 when the format is
 // unknown, the size is zero, not representable in the format, or the picture would take 2^31
-// bytes or more; then every field is 0.
+// bytes or more (or any other value would not fit its field); then every field is 0.
 int get_picture_layout(PictureLayout* layout, std::uint32_t width, std::uint32_t height,
                        std::uint32_t fourcc, std::int32_t stride);
 

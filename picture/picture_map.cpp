@@ -1,5 +1,6 @@
 #include "picture/picture_map.h"
 
+#include <cassert>
 #include <cstdlib>
 
 namespace frc {
@@ -18,6 +19,7 @@ PictureMap map_from_line0(const PictureLayout& layout) {
 
 PictureMap map_in_block(const PictureLayout& top_down, bool bottom_up) {
     PictureMap map = map_from_line0(top_down);
+    assert(top_down.stride[0] >= 0);
     if (!bottom_up) return map;
     const std::ptrdiff_t n = top_down.frame_size;
     const bool shared = shares_chroma_lines(top_down.fourcc);
