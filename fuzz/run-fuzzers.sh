@@ -67,8 +67,11 @@ status=$?
 
 # A single process prints its count in the final statistics; with -fork the last status line
 # ("#N: cov: ...") carries the count of all processes.
-executions=$(awk '/stat::number_of_executed_units/ {n = $2} END {if (n != "") print n}' "$log")
-[ -n "$executions" ] || executions=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+if ((processes > 1)); then
+  executions=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+else
+  executions=$(awk '/stat::number_of_executed_units/ {n = $2} END {print n}' "$log")
+fi
 findings=$(find "$workdir/findings" -type f | wc -l)
 echo "== fuzz $target: ${executions:-0} executions, $findings finding(s), exit status $status"
 

@@ -3,6 +3,9 @@
 # With arguments, runs only the named suites.
 #   release  g++ optimised build, warnings as errors
 #   asan     AddressSanitizer and UndefinedBehaviorSanitizer
+#   tsan     ThreadSanitizer (the instances-on-threads tests are the ones that matter there)
+#   fuzz     every fuzz target for FRC_FUZZ_SECONDS (default 60) over its corpus; each target
+#            counts as one test, failed by any finding
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,9 +45,29 @@ run_preset() {
   rm -f "$log"
 }
 
+run_fuzzers() {
+  local corpus target
+  echo "== fuzz"
+  if ! cmake --preset fuzz >/dev/null || ! cmake --build --preset fuzz; then
+    echo "== fuzz: the build failed"
+    broken+=(fuzz)
+    return
+  fi
+  for corpus in fuzz/corpus/*/; do
+    target=$(basename "$corpus")
+    if fuzz/run-fuzzers.sh "$target" "${FRC_FUZZ_SECONDS:-60}"; then
+      total_passed=$((total_passed + 1))
+    else
+      total_failed=$((total_failed + 1))
+      broken+=("fuzz:$target")
+    fi
+  done
+}
+
 for suite in "${suites[@]}"; do
   case "$suite" in
-    release | asan) run_preset "$suite" ;;
+    release | asan | tsan) run_preset "$suite" ;;
+    fuzz) run_fuzzers ;;
     *) echo "unknown suite: $suite"; broken+=("$suite") ;;
   esac
 done
