@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -116,6 +118,23 @@ constexpr std::uint32_t kMaxPicture = 1u << 18;
 constexpr std::uint8_t kUntouched = 0xA5;
 constexpr double kTicks = 1e7;
 constexpr double kInt32Limit = 2147483648.0;
+
+// With FRC_FUZZ_TRACE set, every call is printed: for reading a finding.
+bool tracing() {
+    static const bool on = std::getenv("FRC_FUZZ_TRACE") != nullptr;
+    return on;
+}
+
+void trace_settings(const char* what, const frc_v_settings& s) {
+    if (!tracing()) return;
+    std::fprintf(stderr,
+                 "%s: code %08x %dx%d strides %d %d rates %d/%d %d/%d flags p%d w%d b%d fd%d k%d "
+                 "up %d %d\n",
+                 what, s.fourcc, s.width, s.height, s.in_stride, s.out_stride, s.in_rate_num,
+                 s.in_rate_den, s.out_rate_num, s.out_rate_den, s.progressive_input, s.whole_frames,
+                 s.bottom_field_first, s.field_doubling, s.keep_field_parity, s.in_bottom_up,
+                 s.out_bottom_up);
+}
 
 // ---- What the library decided to accept, computed plainly ----
 
@@ -261,6 +280,7 @@ struct Host {
         Host& h = of(stream, &id);
         h.called_from(id);
         check(h.expect == Expect::kBuffer, "get_buffer before the last frame was finished");
+        if (tracing()) std::fprintf(stderr, "  get_buffer %u (expected %u)\n", size, h.output_size);
         if (h.sizes_known) check(size == h.output_size, "get_buffer of another size");
         const std::uint32_t request = h.requests++;
         const bool refused = request >= request_limit(h.script) ||
@@ -363,12 +383,16 @@ void create(Host& h, const frc_v_settings& s, MessageLog* log) {
     }
     h.attached = -1;
     h.field_doubling = s.field_doubling != 0;
+    if (h.under_test) {
+        trace_settings("new", s);
+        if (tracing()) std::fprintf(stderr, "  -> %s\n", h.instance ? "instance" : "null");
+    }
+    if (h.instance != nullptr) adopt_settings(h, s);
     if (short_memory.happened) return;
 
     const char* problem = settings_problem(s, h.field_doubling);
     if (problem != nullptr) check(h.instance == nullptr, "FRCOutVideoNew took unusable settings");
     if (h.instance == nullptr) check(problem != nullptr, "FRCOutVideoNew refused usable settings");
-    if (h.instance != nullptr) adopt_settings(h, s);
     if (log == nullptr) return;
     if (h.instance == nullptr) {
         check(log->errors.size() == 1 && log->infos.empty(), "a refusal without one error");
@@ -548,6 +572,16 @@ class Run {
         const auto given_size = static_cast<std::int32_t>(size);
         const frc_frame_times given = times;
         const std::int32_t result = put_frame(main_, block.get(), given_size, &times, script);
+        if (tracing()) {
+            std::fprintf(stderr,
+                         "put size %d (picture %lld) times %lld %lld mode %d refuse %02x limit %u"
+                         " -> %d, times %lld %lld, %zu events\n",
+                         given_size, static_cast<long long>(exact),
+                         static_cast<long long>(given.start), static_cast<long long>(given.stop),
+                         given.time_mode, script.refuse_mask, request_limit(script), result,
+                         static_cast<long long>(times.start), static_cast<long long>(times.stop),
+                         main_.events.size());
+        }
 
         if (main_.instance == nullptr) {
             check(result == 1 && main_.events.empty(), "a frame taken without an instance");
@@ -609,6 +643,8 @@ class Run {
             check(result == 1, "settings updated without an instance");
             return;
         }
+        trace_settings("update", s);
+        if (tracing()) std::fprintf(stderr, "  -> %d\n", result);
         check(result == 0 || result == 1, "FRCOutVideoUpdateSettings answered neither 0 nor 1");
         if (short_memory.happened) {
             main_.sizes_known = false;
@@ -636,6 +672,7 @@ class Run {
             const bool must_work = h.instance != nullptr && stream != nullptr;
             check(result == (must_work ? 0 : 1), "FRCOutVideoInit answered wrongly");
             if (result == 0) h.attached = which;
+            if (h.under_test && tracing()) std::fprintf(stderr, "init %d -> %d\n", which, result);
         };
         attach(main_);
         if (shadowing()) attach(shadow_);
