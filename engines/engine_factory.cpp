@@ -3,14 +3,13 @@
 #include <new>
 
 #include "engines/fd_engine.h"
+#include "engines/frc_engine_x.h"
 
 namespace frc {
 
 std::unique_ptr<BaseEngine> make_engine(bool field_doubling) {
     if (field_doubling) return std::unique_ptr<BaseEngine>(new (std::nothrow) FD_Engine);
-    // FRC_EngineX is not part of this build yet: without it there is no conversion engine to
-    // make, and creation fails as it would for want of memory.
-    return nullptr;
+    return std::unique_ptr<BaseEngine>(new (std::nothrow) FRC_EngineX);
 }
 
 }  // namespace frc

@@ -19,7 +19,9 @@ double rounded_multiplication_first(RatePair rate) {
     return static_cast<double>(rate.den) * kTicks / static_cast<double>(rate.num) + 0.5;
 }
 
-bool positive(RatePair rate) { return rate.num > 0 && rate.den > 0; }
+bool positive(RatePair rate) {
+    return rate.num > 0 && rate.den > 0;
+}
 
 }  // namespace
 
@@ -30,13 +32,12 @@ std::int64_t frame_duration(RatePair rate) {
     return static_cast<std::int32_t>(ticks);
 }
 
-double duration_remainder(RatePair rate) {
+double duration_remainder(RatePair rate, std::int64_t rounded) {
     if (!positive(rate)) return 0.0;
     const double exact = static_cast<double>(rate.den) * kTicks / static_cast<double>(rate.num);
-    double remainder = exact - static_cast<double>(static_cast<std::int64_t>(exact));
-    // Folded at +0.5 only: a remainder of exactly -0.5 cannot arise from a truncation.
-    if (remainder > 0.5) remainder -= 1.0;
-    return remainder;
+    // The two lie within a tick of each other, so the difference is exact (Sterbenz): the same
+    // bits as the fraction left by a truncation, less 1.0 when the duration was rounded up.
+    return exact - static_cast<double>(rounded);
 }
 
 std::int64_t clock_advance(RatePair rate) {
@@ -59,9 +60,8 @@ int error_step(double& accumulator, double remainder) {
 std::int64_t half_frame_duration(RatePair rate) {
     if (!positive(rate) || rate.num > std::numeric_limits<std::int32_t>::max() / 2) return 0;
     const std::int32_t twice_num = 2 * rate.num;
-    return static_cast<std::int64_t>(static_cast<double>(rate.den) * kTicks /
-                                         static_cast<double>(twice_num) +
-                                     0.5);
+    return static_cast<std::int64_t>(
+        static_cast<double>(rate.den) * kTicks / static_cast<double>(twice_num) + 0.5);
 }
 
 bool usable_conversion_rate(RatePair rate) {

@@ -18,8 +18,13 @@ struct RatePair {
 // truncated to 32 bits. The coverage tests use this value.
 std::int64_t frame_duration(RatePair rate);
 
-// The exact duration minus frame_duration, in (-0.5, 0.5]: what the error accumulators collect.
-double duration_remainder(RatePair rate);
+// The exact duration (multiplication first) minus `rounded`, the whole-tick duration that the
+// times in question advance by: what the error accumulators collect. For every rate whose exact
+// duration is not a whole tick and a half, both roundings agree and this is the fraction folded
+// into (-0.5, 0.5]. At an exact half the roundings may round up while the fraction folds down;
+// measuring against the duration really used keeps the corrections from doubling the rounding
+// (a tick of drift every other frame) instead of cancelling it.
+double duration_remainder(RatePair rate, std::int64_t rounded);
 
 // Ticks per frame with the multiplication first and a 64-bit truncation: what the output clock
 // advances by. Equal to frame_duration for every usual rate.

@@ -26,7 +26,7 @@ RecordingStream& RecordingStream::owner_of(frc_out_stream* stream) {
 void* FRC_CALL RecordingStream::get_buffer(frc_out_stream* stream, std::uint32_t size) {
     RecordingStream& self = owner_of(stream);
     const std::size_t request = self.requests_++;
-    if (self.expect_ != Expect::kBuffer && self.expect_ != Expect::kEnd) {
+    if (self.expect_ != Expect::kBuffer) {
         self.errors_.push_back("get_buffer before the last frame was finished");
     }
     if (self.refuse && self.refuse(request)) {
