@@ -280,7 +280,9 @@ struct Host {
         Host& h = of(stream, &id);
         h.called_from(id);
         check(h.expect == Expect::kBuffer, "get_buffer before the last frame was finished");
-        if (tracing()) std::fprintf(stderr, "  get_buffer %u (expected %u)\n", size, h.output_size);
+        if (tracing() && h.under_test) {
+            std::fprintf(stderr, "  get_buffer %u (expected %u)\n", size, h.output_size);
+        }
         if (h.sizes_known) check(size == h.output_size, "get_buffer of another size");
         const std::uint32_t request = h.requests++;
         const bool refused = request >= request_limit(h.script) ||
@@ -571,14 +573,16 @@ class Run {
         }
         const auto given_size = static_cast<std::int32_t>(size);
         const frc_frame_times given = times;
+        if (tracing()) {
+            std::fprintf(
+                stderr, "put size %d (picture %lld) times %lld %lld mode %d refuse %02x limit %u\n",
+                given_size, static_cast<long long>(exact), static_cast<long long>(given.start),
+                static_cast<long long>(given.stop), given.time_mode, script.refuse_mask,
+                request_limit(script));
+        }
         const std::int32_t result = put_frame(main_, block.get(), given_size, &times, script);
         if (tracing()) {
-            std::fprintf(stderr,
-                         "put size %d (picture %lld) times %lld %lld mode %d refuse %02x limit %u"
-                         " -> %d, times %lld %lld, %zu events\n",
-                         given_size, static_cast<long long>(exact),
-                         static_cast<long long>(given.start), static_cast<long long>(given.stop),
-                         given.time_mode, script.refuse_mask, request_limit(script), result,
+            std::fprintf(stderr, "  -> %d, times %lld %lld, %zu events\n", result,
                          static_cast<long long>(times.start), static_cast<long long>(times.stop),
                          main_.events.size());
         }
@@ -643,7 +647,7 @@ class Run {
             check(result == 1, "settings updated without an instance");
             return;
         }
-        trace_settings("update", s);
+        if (tracing()) trace_settings("update", s);
         if (tracing()) std::fprintf(stderr, "  -> %d\n", result);
         check(result == 0 || result == 1, "FRCOutVideoUpdateSettings answered neither 0 nor 1");
         if (short_memory.happened) {
