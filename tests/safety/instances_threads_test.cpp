@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -61,13 +62,16 @@ std::vector<Job> jobs() {
     return all;
 }
 
-constexpr int kFrames = 24;
+constexpr int kFrames = 48;
 
-// What one instance delivers for kFrames tagged frames in time mode 1.
-std::vector<RecordedFrame> convert(const frc_v_settings& s) {
+// What one instance delivers for kFrames tagged frames in time mode 1; with a latch, the frames
+// go in once every thread has made its instance.
+std::vector<RecordedFrame> convert(const frc_v_settings& s, std::latch* start = nullptr) {
     RecordingStream stream;
     std::unique_ptr<frc_out_video, FreeInstance> instance(FRCOutVideoNew(nullptr, &s));
-    if (!instance || FRCOutVideoInit(instance.get(), stream.stream()) != 0) return {};
+    const bool ready = instance && FRCOutVideoInit(instance.get(), stream.stream()) == 0;
+    if (start != nullptr) start->arrive_and_wait();
+    if (!ready) return {};
     const PictureDesc input{s.width, s.height, s.in_stride, s.fourcc, s.in_bottom_up != 0};
     for (std::uint32_t frame = 0; frame < kFrames; ++frame) {
         const std::vector<std::uint8_t> picture = tagged_picture(input, frame);
@@ -99,8 +103,10 @@ TEST(InstancesOnThreads, DeliverWhatEachDeliversAlone) {
     constexpr int kCopies = 2;
     std::vector<std::vector<RecordedFrame>> together(all.size() * kCopies);
     std::vector<std::thread> threads;
+    std::latch start(static_cast<std::ptrdiff_t>(together.size()));
     for (std::size_t i = 0; i < together.size(); ++i) {
-        threads.emplace_back([&, i] { together[i] = convert(all[i % all.size()].settings); });
+        threads.emplace_back(
+            [&, i] { together[i] = convert(all[i % all.size()].settings, &start); });
     }
     for (std::thread& thread : threads) thread.join();
     for (std::size_t i = 0; i < together.size(); ++i) {
