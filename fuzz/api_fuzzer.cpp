@@ -602,7 +602,9 @@ class Run {
             if (main_.field_doubling && !must_refuse) check(result == 0, "field doubling refused");
             if (main_.field_doubling) check(main_.requests <= 2, "field doubling made 3 frames");
         }
-        if (result == 1 && untouched_stream) {
+        // A frame refused for any reason, a stream that refuses output included, was not
+        // taken: its times are not completed.
+        if (result == 1) {
             check(std::memcmp(&given, &times, sizeof times) == 0,
                   "a refused frame changed its times");
         }
@@ -614,8 +616,11 @@ class Run {
             check(times.padding == given.padding, "the padding of the times was written");
             anchor_ = times.stop;
         }
-        // The shadow sees every call that was not refused without touching the stream.
-        if (shadowing() && (result == 0 || !untouched_stream)) {
+        // The shadow sees every call that did something. A refused frame whose only calls were
+        // refused buffers changed nothing, so the shadow goes on without it.
+        bool delivered = false;
+        for (const Event& e : main_.events) delivered = delivered || e.kind != Event::kRefused;
+        if (shadowing() && (result == 0 || delivered)) {
             frc_frame_times shadow_times = given;
             const std::int32_t shadow_result =
                 put_frame(shadow_, block.get(), given_size, &shadow_times, script);
