@@ -1,0 +1,161 @@
+#include "frc/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "frc/errors.h"
+#include "picture/fourcc.h"
+
+namespace frc::tool {
+namespace {
+
+PictureFormat i420(std::int32_t width, std::int32_t height) {
+    PictureFormat format;
+    format.fourcc = fourcc("I420");
+    format.width = width;
+    format.height = height;
+    return format;
+}
+
+TEST(Settings, CarryRatesFlagsAndPicture) {
+    ConversionFlags flags;
+    flags.progressive = true;
+    flags.whole_frames = true;
+    flags.keep_field_parity = true;
+    flags.bottom_field_first = true;
+    PictureFormat format = i420(720, 480);
+    format.out_stride = 768;
+    format.out_bottom_up = true;
+    const frc_v_settings settings = make_settings({24000, 1001}, Rate{30000, 1001}, flags, format);
+    EXPECT_EQ(settings.in_rate_num, 24000);
+    EXPECT_EQ(settings.in_rate_den, 1001);
+    EXPECT_EQ(settings.out_rate_num, 30000);
+    EXPECT_EQ(settings.out_rate_den, 1001);
+    EXPECT_EQ(settings.progressive_input, 1);
+    EXPECT_EQ(settings.whole_frames, 1);
+    EXPECT_EQ(settings.keep_field_parity, 1);
+    EXPECT_EQ(settings.bottom_field_first, 1);
+    EXPECT_EQ(settings.field_doubling, 0);
+    EXPECT_EQ(settings.width, 720);
+    EXPECT_EQ(settings.height, 480);
+    EXPECT_EQ(settings.fourcc, fourcc("I420"));
+    EXPECT_EQ(settings.in_bottom_up, 0);
+    EXPECT_EQ(settings.out_bottom_up, 1);
+    // The library sizes pictures by their strides, so the format's own line length is filled in.
+    EXPECT_EQ(settings.in_stride, 720);
+    EXPECT_EQ(settings.out_stride, 768);
+}
+
+TEST(Settings, DefaultStridesFollowTheFormat) {
+    struct Case {
+        std::uint32_t code;
+        std::int32_t width;
+        std::int32_t stride;
+    } cases[] = {{fourcc("v210"), 1920, 5120}, {fourcc("YUY2"), 64, 128},
+                 {fourcc("BGR3"), 10, 30},     {fourcc(" Y10"), 64, 128},
+                 {fourcc("Y41P"), 720, 1080},  {fourcc("W010"), 64, 128}};
+    for (const Case& c : cases) {
+        PictureFormat format;
+        format.fourcc = c.code;
+        format.width = c.width;
+        format.height = 4;
+        const frc_v_settings settings = make_settings({25, 1}, Rate{50, 1}, {}, format);
+        EXPECT_EQ(settings.in_stride, c.stride) << c.code;
+        EXPECT_EQ(settings.out_stride, c.stride) << c.code;
+    }
+}
+
+TEST(Settings, PicturesTheFormatCannotHoldAreRefused) {
+    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, i420(63, 48)), ToolError);
+    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, i420(64, 47)), ToolError);
+    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, i420(0, 48)), ToolError);
+    PictureFormat unknown = i420(64, 48);
+    unknown.fourcc = fourcc("H264");
+    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, unknown), ToolError);
+}
+
+TEST(Settings, OwnTimesAtEqualRatesAreRetimed) {
+    frc_v_settings settings = make_settings({30000, 1001}, Rate{30000, 1001}, {}, i420(64, 48));
+    retime_own_times(&settings);
+    EXPECT_EQ(settings.in_rate_num, 60000);
+    EXPECT_EQ(settings.in_rate_den, 2002);
+    EXPECT_EQ(settings.out_rate_num, 30000);
+    EXPECT_EQ(settings.out_rate_den, 1001);
+
+    frc_v_settings different = make_settings({24000, 1001}, Rate{30000, 1001}, {}, i420(64, 48));
+    retime_own_times(&different);
+    EXPECT_EQ(different.in_rate_num, 24000);
+    EXPECT_EQ(different.in_rate_den, 1001);
+}
+
+TEST(Settings, OutputRateAndInterlacing) {
+    ConversionFlags flags;
+    frc_v_settings settings = make_settings({24000, 1001}, Rate{30000, 1001}, flags, i420(64, 48));
+    EXPECT_EQ(output_rate(settings), (Rate{30000, 1001}));
+    EXPECT_EQ(output_interlace(settings), 't');
+    settings.bottom_field_first = 1;
+    EXPECT_EQ(output_interlace(settings), 'b');
+    // Progressive input still weaves fields of two frames unless whole frames are asked for.
+    settings.progressive_input = 1;
+    EXPECT_EQ(output_interlace(settings), 'b');
+    settings.whole_frames = 1;
+    EXPECT_EQ(output_interlace(settings), 'p');
+    // The library ignores whole frames without progressive input.
+    settings.progressive_input = 0;
+    EXPECT_EQ(output_interlace(settings), 'b');
+
+    flags.field_doubling = true;
+    const frc_v_settings doubling = make_settings({25, 1}, std::nullopt, flags, i420(64, 48));
+    EXPECT_EQ(output_rate(doubling), (Rate{50, 1}));
+    EXPECT_EQ(output_interlace(doubling), 'p');
+}
+
+TEST(Settings, SizesReadAsWidthByHeight) {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    parse_size("640x360", &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+    for (const char* bad : {"", "640", "640x", "x360", "640x360x2", "-640x360", "640X360", "0x360",
+                            "99999999999x1"}) {
+        EXPECT_THROW(parse_size(bad, &width, &height), ToolError) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace frc::tool
+
+namespace frc::tool {
+namespace {
+
+TEST(Settings, OutputsWithUnwrittenBytesAreKnown) {
+    const struct {
+        std::uint32_t code;
+        std::int32_t width, height, in_stride, out_stride;
+        bool unwritten;
+    } cases[] = {
+        {fourcc("I420"), 64, 48, 0, 0, false},   // every line of every plane written
+        {fourcc("I420"), 720, 486, 0, 0, true},  // 243 chroma lines: the last not in odd fields
+        {fourcc("YUY2"), 64, 31, 0, 0, true},    // an odd line count in the only plane
+        {fourcc("BGR4"), 16, 8, 64, 80, true},   // 16 bytes a line of output padding
+        {fourcc("BGR4"), 16, 8, 80, 64, false},  // input padding is not copied
+        {fourcc("IMC1"), 64, 100, 0, 0, true},   // gaps up to the 16-line boundaries
+        {fourcc("IMC1"), 64, 96, 0, 0, false},   // 96 and 144 are boundaries already
+        {fourcc("IMC2"), 64, 96, 0, 0, false},   // chroma planes share their lines
+        {fourcc("v210"), 48, 4, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        PictureFormat format;
+        format.fourcc = c.code;
+        format.width = c.width;
+        format.height = c.height;
+        format.in_stride = c.in_stride;
+        format.out_stride = c.out_stride;
+        const frc_v_settings settings = make_settings({25, 1}, Rate{50, 1}, {}, format);
+        EXPECT_EQ(some_output_bytes_unwritten(settings), c.unwritten)
+            << c.code << " " << c.width << "x" << c.height << " " << c.in_stride << " "
+            << c.out_stride;
+    }
+}
+
+}  // namespace
+}  // namespace frc::tool

@@ -1,0 +1,352 @@
+#include "frc/commands.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "frc/byte_input.h"
+#include "frc/byte_output.h"
+#include "frc/converter.h"
+#include "frc/demo_clip.h"
+#include "frc/errors.h"
+#include "frc/fourcc_names.h"
+#include "frc/frame_reader.h"
+#include "frc/progress.h"
+#include "frc/rate.h"
+#include "frc/report.h"
+#include "frc/settings.h"
+#include "frc/svg.h"
+#include "frc/timestamps.h"
+#include "frc/y4m.h"
+#include "picture/fourcc.h"
+
+namespace frc::tool {
+
+namespace {
+
+// The demo prints the cadence of this many output frames.
+constexpr std::size_t kDemoCadenceFrames = 10;
+// frc cadence converts this many input frames unless told otherwise.
+constexpr std::int64_t kDefaultCadenceFrames = 8;
+
+ConversionFlags conversion_flags(const FlagArguments& arguments, std::optional<bool> input_bff) {
+    ConversionFlags flags;
+    flags.progressive = arguments.progressive;
+    flags.whole_frames = arguments.whole_frames;
+    flags.keep_field_parity = arguments.keep_field_parity;
+    flags.field_doubling = arguments.field_doubling;
+    if (arguments.bff)
+        flags.bottom_field_first = true;
+    else if (arguments.tff)
+        flags.bottom_field_first = false;
+    else
+        flags.bottom_field_first = input_bff;
+    return flags;
+}
+
+std::optional<Rate> output_rate_argument(const std::string& rate, bool field_doubling) {
+    if (field_doubling) return std::nullopt;
+    if (rate.empty())
+        throw usage_error("--rate is required: the output frame rate (not with --field-doubling)");
+    return parse_rate(rate);
+}
+
+// The times of input frame `index`: the library's own clock for a constant rate, otherwise the
+// frame's start from the timestamps file and, as its stop, the start of the next frame (the
+// last frame lasts one frame at the nominal rate unless the file gives one time more).
+frc_frame_times frame_times(const Timestamps* timestamps, std::int64_t index, Rate nominal) {
+    frc_frame_times times{};
+    if (!timestamps) {
+        times.time_mode = FRC_TIME_MODE_NONE;
+        return times;
+    }
+    const auto position = static_cast<std::size_t>(index);
+    if (position >= timestamps->starts.size()) {
+        throw ToolError("the timestamps file " + timestamps->source + " has " +
+                        std::to_string(timestamps->starts.size()) +
+                        " times, but the input has more frames");
+    }
+    times.time_mode = FRC_TIME_MODE_BOTH;
+    times.start = timestamps->starts[position];
+    times.stop = position + 1 < timestamps->starts.size()
+                     ? timestamps->starts[position + 1]
+                     : times.start + std::llround(ticks_per_frame(nominal));
+    return times;
+}
+
+// Where the frames of a run come from.
+struct Feed {
+    std::function<const std::uint8_t*()> next;
+    const Timestamps* timestamps = nullptr;
+    Rate nominal;                             // the input rate
+    Progress* progress = nullptr;             // may be null
+    std::vector<InputSpan>* spans = nullptr;  // the input frames' times, when wanted
+};
+
+// Feeds every frame that `feed.next` returns (null at the end) through the conversion, then ends
+// the stream. Returns the number of input frames.
+std::int64_t convert_all(Conversion& conversion, const Feed& feed) {
+    const std::uint8_t* last = nullptr;
+    for (std::int64_t index = 0;; ++index) {
+        const std::uint8_t* frame = feed.next();
+        if (!frame) break;
+        const frc_frame_times completed =
+            conversion.put(frame, frame_times(feed.timestamps, index, feed.nominal));
+        if (feed.spans) feed.spans->push_back({completed.start, completed.stop});
+        if (feed.progress) feed.progress->update(conversion.frames_in(), conversion.frames_out());
+        last = frame;
+    }
+    if (last) conversion.finish(last);
+    if (feed.progress) feed.progress->finish(conversion.frames_in(), conversion.frames_out());
+    return conversion.frames_in();
+}
+
+std::string conversion_text(const frc_v_settings& settings) {
+    const Rate input{settings.in_rate_num, settings.in_rate_den};
+    const Rate output = output_rate(settings);
+    std::string text = format_rate(input) + " (" + format_fps(input) + " fps) -> " +
+                       format_rate(output) + " (" + format_fps(output) + " fps)";
+    if (settings.field_doubling) return text + ", field doubling";
+    if (settings.progressive_input && settings.whole_frames) return text + ", whole frames";
+    text += settings.progressive_input   ? ", progressive"
+            : settings.keep_field_parity ? ", fields keep their parity"
+                                         : ", interlaced";
+    return text + (settings.bottom_field_first ? ", bottom field first" : ", top field first");
+}
+
+void write_file(const std::string& path, const std::string& content) {
+    std::unique_ptr<ByteOutput> output = ByteOutput::open(path);
+    output->write(content.data(), content.size());
+    output->close();
+}
+
+// Mapping a file while truncating it for the output would pull the input away underneath.
+void refuse_same_file(const std::string& input, const std::string& output) {
+    struct stat in {
+    }, out{};
+    const bool in_known = input == "-" ? fstat(0, &in) == 0 : stat(input.c_str(), &in) == 0;
+    const bool out_known = output == "-" ? fstat(1, &out) == 0 : stat(output.c_str(), &out) == 0;
+    if (in_known && out_known && S_ISREG(in.st_mode) && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino) {
+        throw ToolError("the input and the output are the same file");
+    }
+}
+
+template <typename Output>
+void close_quietly(Output& output) {
+    try {
+        output.close();
+    } catch (const ToolError&) {
+        // The first failure is the one reported.
+    }
+}
+
+// What the conversion run writes besides the pictures.
+struct RunOutputs {
+    std::optional<TimingsWriter> timings;
+    Statistics statistics;
+    std::vector<ConvertedFrame> frames;  // kept only when wanted
+    bool keep_frames = false;
+};
+
+Conversion::FrameHandler record_into(RunOutputs& outputs) {
+    return [&outputs](const ConvertedFrame& frame) {
+        outputs.statistics.add(frame);
+        if (outputs.timings) outputs.timings->write(frame);
+        if (outputs.keep_frames) outputs.frames.push_back(frame);
+    };
+}
+
+// The input side of a conversion: its frames, picture, rate and field order.
+struct OpenedInput {
+    FrameReader reader;
+    PictureFormat format;
+    std::optional<Rate> rate;
+    std::optional<bool> bottom_field_first;  // from the I tag
+};
+
+OpenedInput open_raw(ByteInput& input, const ConvertArguments& arguments) {
+    PictureFormat format;
+    format.fourcc = parse_fourcc(arguments.fourcc);
+    parse_size(arguments.size, &format.width, &format.height);
+    format.in_stride = arguments.in_stride;
+    format.out_stride = arguments.out_stride;
+    format.in_bottom_up = arguments.in_bottom_up;
+    format.out_bottom_up = arguments.out_bottom_up;
+    const Rate rate = parse_rate(arguments.in_rate);
+    output_layout(format);  // a bad output stride is reported before anything is read
+    return {FrameReader::raw(input, static_cast<std::size_t>(input_layout(format).frame_size)),
+            format, rate, std::nullopt};
+}
+
+OpenedInput open_y4m(ByteInput& input, const ConvertArguments& arguments) {
+    FrameReader reader = FrameReader::y4m(input);
+    const Y4mHeader& header = *reader.header();
+    PictureFormat format;
+    format.fourcc = colorspace_fourcc(header.colorspace);
+    format.width = header.width;
+    format.height = header.height;
+    std::optional<Rate> rate =
+        arguments.in_rate.empty() ? header.rate : parse_rate(arguments.in_rate);
+    if (!rate)
+        throw ToolError("the input header gives no frame rate (F tag): give it with --in-rate");
+    std::optional<bool> bottom_field_first;
+    if (header.interlace == 'b') bottom_field_first = true;
+    return {std::move(reader), format, rate, bottom_field_first};
+}
+
+}  // namespace
+
+int run_convert(const ConvertArguments& arguments) {
+    refuse_same_file(arguments.input, arguments.output);
+    std::unique_ptr<ByteInput> input = ByteInput::open(arguments.input);
+    OpenedInput opened = arguments.raw ? open_raw(*input, arguments) : open_y4m(*input, arguments);
+    FrameReader& reader = opened.reader;
+    const PictureFormat& format = opened.format;
+    const std::optional<Rate>& input_rate = opened.rate;
+    const std::optional<bool>& input_bff = opened.bottom_field_first;
+    const ConversionFlags flags = conversion_flags(arguments.flags, input_bff);
+    frc_v_settings settings = make_settings(
+        *input_rate, output_rate_argument(arguments.rate, flags.field_doubling), flags, format);
+    std::optional<Timestamps> timestamps;
+    if (!arguments.timestamps.empty()) {
+        timestamps = read_timecodes_v2(arguments.timestamps);
+        retime_own_times(&settings);
+    }
+
+    std::unique_ptr<ByteOutput> output = ByteOutput::open(arguments.output);
+    if (!arguments.raw) {
+        Y4mHeader header = *reader.header();
+        header.rate = output_rate(settings);
+        header.interlace = output_interlace(settings);
+        const std::string line = format_y4m_header(header);
+        output->write(line.data(), line.size());
+    }
+    PictureWriter writer(*output, arguments.raw ? "" : std::string(kY4mFrameMarker) + "\n",
+                         some_output_bytes_unwritten(settings));
+    RunOutputs outputs;
+    if (!arguments.timings.empty()) outputs.timings.emplace(arguments.timings);
+    Progress progress(!arguments.quiet && Progress::standard_error_is_terminal(),
+                      reader.expected_frames());
+    Conversion conversion(settings, static_cast<std::int32_t>(reader.frame_size()), &writer,
+                          record_into(outputs));
+
+    std::int64_t frames_in = 0;
+    try {
+        frames_in =
+            convert_all(conversion, {[&] { return reader.next(); },
+                                     timestamps ? &*timestamps : nullptr, *input_rate, &progress});
+    } catch (const ToolError&) {
+        // What was converted before the failure (a truncated frame, a broken header) is whole
+        // and goes out; the failure is still the run's result.
+        close_quietly(*output);
+        if (outputs.timings) close_quietly(*outputs.timings);
+        throw;
+    }
+    output->close();
+    if (outputs.timings) outputs.timings->close();
+    if (!arguments.quiet)
+        std::fprintf(stderr, "frc: %s\n", outputs.statistics.summary(frames_in).c_str());
+    return 0;
+}
+
+int run_cadence(const CadenceArguments& arguments) {
+    const Rate input_rate = parse_rate(arguments.in_rate);
+    const ConversionFlags flags = conversion_flags(arguments.flags, std::nullopt);
+    // The picture is the tracer's own; any valid format does for the settings.
+    PictureFormat format;
+    format.fourcc = fourcc("GRAY");
+    format.width = Tracer::kWidth;
+    format.height = Tracer::kHeight;
+    frc_v_settings settings = make_settings(
+        input_rate, output_rate_argument(arguments.rate, flags.field_doubling), flags, format);
+    std::optional<Timestamps> timestamps;
+    if (!arguments.timestamps.empty()) {
+        timestamps = read_timecodes_v2(arguments.timestamps);
+        retime_own_times(&settings);
+    }
+    const std::int64_t frames = arguments.frames.value_or(
+        timestamps ? static_cast<std::int64_t>(timestamps->starts.size()) : kDefaultCadenceFrames);
+    if (frames <= 0) throw usage_error("--frames must be above zero");
+
+    RunOutputs outputs;
+    outputs.keep_frames = true;
+    Conversion conversion(settings, 0, nullptr, record_into(outputs));
+    std::vector<InputSpan> spans;
+    std::int64_t given = 0;
+    const std::uint8_t placeholder = 0;  // the tracer makes its own pictures
+    convert_all(conversion,
+                {[&]() -> const std::uint8_t* { return given++ < frames ? &placeholder : nullptr; },
+                 timestamps ? &*timestamps : nullptr, input_rate, nullptr, &spans});
+
+    std::printf("%s\n%s%s\n", conversion_text(settings).c_str(),
+                cadence_table(outputs.frames, outputs.frames.size()).c_str(),
+                outputs.statistics.summary(frames).c_str());
+    if (!arguments.svg.empty()) {
+        write_file(arguments.svg, cadence_svg(spans, outputs.frames, settings.bottom_field_first,
+                                              "frc cadence: " + conversion_text(settings)));
+    }
+    return 0;
+}
+
+int run_demo(const DemoArguments& arguments) {
+    if (arguments.frames <= 0) throw usage_error("--frames must be above zero");
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    parse_size(arguments.size, &width, &height);
+    DemoClip clip(width, height);
+    const Rate input_rate = parse_rate(arguments.in_rate);
+    const ConversionFlags flags = conversion_flags(arguments.flags, std::nullopt);
+    const frc_v_settings settings =
+        make_settings(input_rate, output_rate_argument(arguments.rate, flags.field_doubling), flags,
+                      clip.format());
+
+    std::unique_ptr<ByteOutput> output = ByteOutput::open(arguments.output);
+    Y4mHeader header;
+    header.width = width;
+    header.height = height;
+    header.rate = output_rate(settings);
+    header.interlace = output_interlace(settings);
+    header.aspect = "1:1";
+    header.colorspace = "420jpeg";
+    const std::string line = format_y4m_header(header);
+    output->write(line.data(), line.size());
+    PictureWriter writer(*output, std::string(kY4mFrameMarker) + "\n",
+                         some_output_bytes_unwritten(settings));
+
+    RunOutputs outputs;
+    outputs.keep_frames = true;
+    Progress progress(!arguments.quiet && Progress::standard_error_is_terminal(), arguments.frames);
+    Conversion conversion(settings, clip.frame_size(), &writer, record_into(outputs));
+    std::int64_t rendered = 0;
+    convert_all(conversion, {[&]() -> const std::uint8_t* {
+                                 return rendered < arguments.frames ? clip.render(rendered++)
+                                                                    : nullptr;
+                             },
+                             nullptr, input_rate, &progress});
+    output->close();
+
+    std::printf(
+        "frc demo: made a %dx%d clip of %lld frames at %s fps (moving bars, frame numbers)\n"
+        "converted %s\n"
+        "wrote %s: %s\n\n"
+        "cadence of the first output frames (times in 100 ns ticks):\n%s\n"
+        "play it with:  ffplay %s   or   mpv %s\n",
+        width, height, static_cast<long long>(arguments.frames), format_fps(input_rate).c_str(),
+        conversion_text(settings).c_str(), arguments.output.c_str(),
+        outputs.statistics.summary(conversion.frames_in()).c_str(),
+        cadence_table(outputs.frames, kDemoCadenceFrames).c_str(), arguments.output.c_str(),
+        arguments.output.c_str());
+    return 0;
+}
+
+int run_formats() {
+    std::fputs(fourcc_table_text().c_str(), stdout);
+    return 0;
+}
+
+}  // namespace frc::tool

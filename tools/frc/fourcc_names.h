@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace frc::tool {
+
+// Resolves a colour format as users name it: the four characters of the code (with its leading
+// space where it has one, " Y10"), its 0x hex value, or the format's name or second name from
+// the colour format table ("RGB32", "V210", "Y10"). Throws a usage error listing every code when
+// nothing matches.
+std::uint32_t parse_fourcc(std::string_view text);
+
+// The code as people read it: "I420", " Y10" in quotes when it has a blank, and codes with an
+// unprintable byte in hex with their name: 0x10594150 (PLAYUV16).
+std::string fourcc_text(std::uint32_t code);
+
+// Every code of the table in stored order, wrapped into lines of at most `width` characters.
+std::string fourcc_list(std::size_t width = 100);
+
+// One line per format: code, name, second name, bit depth, subsampling, width alignment.
+std::string fourcc_table_text();
+
+}  // namespace frc::tool

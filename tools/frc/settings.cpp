@@ -1,0 +1,140 @@
+#include "frc/settings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "frc/errors.h"
+#include "frc/fourcc_names.h"
+#include "picture/fourcc_info.h"
+
+namespace frc::tool {
+
+namespace {
+
+std::string size_text(const PictureFormat& format) {
+    return std::to_string(format.width) + "x" + std::to_string(format.height);
+}
+
+PictureLayout layout_of(const PictureFormat& format, std::int32_t stride, bool bottom_up,
+                        const char* side) {
+    const FourccInfo* row = find_fourcc_info(format.fourcc);
+    if (!row) throw ToolError("unknown colour format " + fourcc_text(format.fourcc));
+    if (format.width <= 0 || format.height <= 0) {
+        throw usage_error("the picture size must be above zero, not " + size_text(format));
+    }
+    if (stride < 0) throw usage_error(std::string("the ") + side + " stride must be above zero");
+    PictureLayout layout{};
+    const std::int32_t signed_stride = bottom_up ? -stride : stride;
+    if (get_picture_layout(&layout, static_cast<std::uint32_t>(format.width),
+                           static_cast<std::uint32_t>(format.height), format.fourcc,
+                           signed_stride) != 0) {
+        throw ToolError(
+            "a " + size_text(format) + " picture is not possible in " + fourcc_text(format.fourcc) +
+            ": the width must be a multiple of " + std::to_string(row->width_align) +
+            (row->subsampling == kChroma420 || row->subsampling == kChroma410 ? ", the height even"
+             : row->subsampling == kChromaQuarter ? ", the height a multiple of 4"
+                                                  : "") +
+            " and the picture below 2 GiB");
+    }
+    return layout;
+}
+
+}  // namespace
+
+void parse_size(const std::string& text, std::int32_t* width, std::int32_t* height) {
+    const std::size_t cross = text.find('x');
+    const auto dimension = [&](std::string_view digits) {
+        std::int32_t value = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+            value <= 0) {
+            throw usage_error("bad size '" + text + "': write it as WxH, such as 640x480");
+        }
+        return value;
+    };
+    if (cross == std::string::npos) dimension("");
+    const std::string_view view(text);
+    *width = dimension(view.substr(0, cross));
+    *height = dimension(view.substr(cross + 1));
+}
+
+PictureLayout input_layout(const PictureFormat& format) {
+    return layout_of(format, format.in_stride, format.in_bottom_up, "input");
+}
+
+PictureLayout output_layout(const PictureFormat& format) {
+    return layout_of(format, format.out_stride, format.out_bottom_up, "output");
+}
+
+frc_v_settings make_settings(Rate input, std::optional<Rate> output, const ConversionFlags& flags,
+                             const PictureFormat& format) {
+    frc_v_settings settings{};
+    settings.in_rate_num = input.num;
+    settings.in_rate_den = input.den;
+    if (output) {
+        settings.out_rate_num = output->num;
+        settings.out_rate_den = output->den;
+    }
+    settings.progressive_input = flags.progressive;
+    settings.whole_frames = flags.whole_frames;
+    settings.keep_field_parity = flags.keep_field_parity;
+    settings.field_doubling = flags.field_doubling;
+    settings.bottom_field_first = flags.bottom_field_first.value_or(false);
+    settings.width = format.width;
+    settings.height = format.height;
+    settings.fourcc = format.fourcc;
+    settings.in_stride = std::abs(input_layout(format).stride[0]);
+    settings.out_stride = std::abs(output_layout(format).stride[0]);
+    settings.in_bottom_up = format.in_bottom_up;
+    settings.out_bottom_up = format.out_bottom_up;
+    return settings;
+}
+
+void retime_own_times(frc_v_settings* settings) {
+    if (settings->field_doubling || settings->in_rate_num != settings->out_rate_num ||
+        settings->in_rate_den != settings->out_rate_den) {
+        return;
+    }
+    constexpr std::int32_t kHalfRange = std::numeric_limits<std::int32_t>::max() / 2;
+    if (settings->in_rate_num > kHalfRange || settings->in_rate_den > kHalfRange) {
+        throw ToolError("the rate " + std::to_string(settings->in_rate_num) + "/" +
+                        std::to_string(settings->in_rate_den) +
+                        " is too large for frames with their own times");
+    }
+    settings->in_rate_num *= 2;
+    settings->in_rate_den *= 2;
+}
+
+bool some_output_bytes_unwritten(const frc_v_settings& settings) {
+    if (settings.out_stride > settings.in_stride) return true;
+    PictureLayout layout{};
+    if (get_picture_layout(&layout, static_cast<std::uint32_t>(settings.width),
+                           static_cast<std::uint32_t>(settings.height), settings.fourcc,
+                           settings.out_stride) != 0) {
+        return true;
+    }
+    const bool shared = shares_chroma_lines(settings.fourcc);
+    std::int64_t covered = 0;
+    for (std::uint32_t plane = 0; plane < layout.plane_count; ++plane) {
+        if (layout.plane_height[plane] % 2 != 0) return true;
+        const std::int64_t line = std::abs(layout.stride[plane]);
+        covered += (shared && plane > 0 ? line / 2 : line) * layout.plane_height[plane];
+    }
+    return covered < layout.frame_size;
+}
+
+Rate output_rate(const frc_v_settings& settings) {
+    if (settings.field_doubling) return doubled({settings.in_rate_num, settings.in_rate_den});
+    return {settings.out_rate_num, settings.out_rate_den};
+}
+
+char output_interlace(const frc_v_settings& settings) {
+    const bool whole_frames = settings.progressive_input && settings.whole_frames;
+    if (settings.field_doubling || whole_frames) return 'p';
+    return settings.bottom_field_first ? 'b' : 't';
+}
+
+}  // namespace frc::tool

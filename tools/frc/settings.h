@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bk_trans_video_framerate.h"
+#include "frc/rate.h"
+#include "picture/picture_layout.h"
+
+namespace frc::tool {
+
+// The library's flags as the command line sets them.
+struct ConversionFlags {
+    bool progressive = false;
+    bool whole_frames = false;  // only with progressive, as in the library
+    bool keep_field_parity = false;
+    bool field_doubling = false;
+    std::optional<bool> bottom_field_first;  // unset: from the input, else top field first
+};
+
+// The picture on both sides of the conversion.
+struct PictureFormat {
+    std::uint32_t fourcc = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t in_stride = 0;   // 0: the format's own line length
+    std::int32_t out_stride = 0;  // 0: the format's own line length
+    bool in_bottom_up = false;
+    bool out_bottom_up = false;
+};
+
+// Reads a picture size written as WxH ("640x480"). Throws a usage error otherwise.
+void parse_size(const std::string& text, std::int32_t* width, std::int32_t* height);
+
+// The layout of the input (or output) picture. Throws a ToolError explaining why when the
+// library cannot hold such a picture.
+PictureLayout input_layout(const PictureFormat& format);
+PictureLayout output_layout(const PictureFormat& format);
+
+// The library's settings. The strides are always given (the library sizes pictures by them), so
+// a stride of 0 becomes the format's own line length. `output` is not read for field doubling.
+frc_v_settings make_settings(Rate input, std::optional<Rate> output, const ConversionFlags& flags,
+                             const PictureFormat& format);
+
+// Frames that come with their own times at equal input and output rate pairs would pass through
+// the library unchanged, irregular times and all. A variable-rate input is to come out at a
+// constant rate, so its input pair is written doubled (60000/2002 for 30000/1001): the same
+// rate, the same durations, but a different pair, and the library re-times the frames.
+void retime_own_times(frc_v_settings* settings);
+
+// True when the library may leave bytes of an output picture unwritten, which would then carry
+// whatever the output buffer held before: the library copies min(input, output) stride bytes of
+// each line, writes no byte between planes (the 16-line gaps of "IMC1"), and leaves the last line
+// of a plane with an odd number of lines in pictures built from fields.
+bool some_output_bytes_unwritten(const frc_v_settings& settings);
+
+// The rate of the output: the output rate, or twice the input rate for field doubling.
+Rate output_rate(const frc_v_settings& settings);
+
+// The interlacing of the output as a YUV4MPEG2 I tag: 'p' when every output frame is one whole
+// input frame or one field line-doubled, otherwise the field order of the woven frames.
+char output_interlace(const frc_v_settings& settings);
+
+}  // namespace frc::tool
