@@ -197,18 +197,25 @@ bool times_in_range(const frc_frame_times& t) {
 
 // ---- Messages ----
 
+// The messages of one creation. The instance keeps the callbacks, so the log outlives it and
+// tells a message sent by any other call.
 struct MessageLog {
     std::vector<std::string> errors;
     std::vector<std::string> infos;
+    bool inside_new = false;
 };
 
 void record_error(void* context, const char* format, ...) {
     const Disarmed disarmed;
-    static_cast<MessageLog*>(context)->errors.emplace_back(format);
+    auto* log = static_cast<MessageLog*>(context);
+    check(log->inside_new, "a message outside FRCOutVideoNew");
+    log->errors.emplace_back(format);
 }
 void record_info(void* context, const char* format, ...) {
     const Disarmed disarmed;
-    static_cast<MessageLog*>(context)->infos.emplace_back(format);
+    auto* log = static_cast<MessageLog*>(context);
+    check(log->inside_new, "a message outside FRCOutVideoNew");
+    log->infos.emplace_back(format);
 }
 void forbidden_extra(void*, const char*, ...) {
     fail("print_extra was called");
@@ -381,7 +388,9 @@ void create(Host& h, const frc_v_settings& s, MessageLog* log) {
     callbacks.print_extra = &forbidden_extra;
     {
         const Armed armed(h.under_test);
+        if (log != nullptr) log->inside_new = true;
         h.instance = FRCOutVideoNew(log != nullptr ? &callbacks : nullptr, &s);
+        if (log != nullptr) log->inside_new = false;
     }
     h.attached = -1;
     h.field_doubling = s.field_doubling != 0;
@@ -511,8 +520,8 @@ class Run {
         main_.free_instance();
         shadow_.free_instance();
         if (too_large(s)) return false;
-        MessageLog log;
-        create(main_, s, with_callbacks_ ? &log : nullptr);
+        log_ = MessageLog{};
+        create(main_, s, with_callbacks_ ? &log_ : nullptr);
         create(shadow_, s, nullptr);
         if (!short_memory.happened) {
             check((main_.instance == nullptr) == (shadow_.instance == nullptr),
@@ -712,6 +721,7 @@ class Run {
 
     FuzzInput& in_;
     bool with_callbacks_ = true;
+    MessageLog log_;  // before the hosts, so that it outlives their instances
     Host main_{true};
     Host shadow_{false};
     std::int64_t anchor_ = 0;  // the stop of the last frame taken
