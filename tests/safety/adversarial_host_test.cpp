@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -176,7 +176,9 @@ const Conversion kConversions[] = {
     {"Slow2997To25WithJumps", false, 30000, 1001, 25, 1, false, false, false, true, Times::kJumps},
 };
 
-void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Conversion& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The frames of a run, as (start, stop, mode).
 std::vector<frc_frame_times> frame_times_of(Times times) {
