@@ -15,7 +15,9 @@ std::uint8_t* BaseEngine::request_output() {
     return static_cast<std::uint8_t*>(stream->get_buffer(stream, output_geometry.size));
 }
 
-void BaseEngine::commit_output() { stream->commit_buffer(stream, output_geometry.size); }
+void BaseEngine::commit_output() {
+    stream->commit_buffer(stream, output_geometry.size);
+}
 
 void BaseEngine::announce_times(std::int64_t start, std::int64_t stop) {
     frc_frame_times times{start, stop, 0, 0};

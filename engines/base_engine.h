@@ -11,7 +11,7 @@ namespace frc {
 // through the base. The base holds the host's stream and both picture descriptions, and the
 // steps by which an engine delivers one output frame.
 class BaseEngine {
-public:
+  public:
     BaseEngine() = default;
     BaseEngine(const BaseEngine&) = delete;
     BaseEngine& operator=(const BaseEngine&) = delete;
@@ -35,7 +35,7 @@ public:
     // Bytes of one input picture, as fixed by the last Configure.
     std::uint32_t input_size() const { return input_geometry.size; }
 
-protected:
+  protected:
     // Fills both descriptions from the settings, unchecked, and the geometries derived from them.
     void load_pictures(const frc_v_settings& settings);
 

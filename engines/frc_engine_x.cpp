@@ -9,10 +9,27 @@
 namespace frc {
 namespace {
 
+// a - b, held at the limits of 64 bits. Times stay near the hosts' range of +-2^62 ticks (a
+// completed stop adds less than 2^31 to its start), so only an interval reaching from one end of
+// that range to the other has a length or an overlap beyond 64 bits; held at the limit, it
+// still compares as longer, or further apart, than any threshold of the coverage tests.
+std::int64_t held_difference(std::int64_t a, std::int64_t b) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    if (b < 0 && a > kMax + b) return kMax;
+    if (b > 0 && a < kMin + b) return kMin;
+    return a - b;
+}
+
 // Negative when the two intervals lie apart.
 std::int64_t overlap(std::int64_t a_start, std::int64_t a_stop, std::int64_t b_start,
                      std::int64_t b_stop) {
-    return std::min(a_stop, b_stop) - std::max(a_start, b_start);
+    return held_difference(std::min(a_stop, b_stop), std::max(a_start, b_start));
+}
+
+// The threshold of a frame shorter than the usual one: its length less one tick.
+std::int64_t length_less_one(std::int64_t start, std::int64_t stop) {
+    return held_difference(stop, start + 1);
 }
 
 }  // namespace
@@ -266,7 +283,7 @@ FRC_EngineX::OutputSpan FRC_EngineX::pending_output() const {
 bool FRC_EngineX::covers_whole_output(Interval f) const {
     const OutputSpan out = pending_output();
     return overlap(f.start, f.stop, out.begin, out.end) >=
-           std::min(out.duration >> 1, f.stop - f.start - 1);
+           std::min(out.duration >> 1, length_less_one(f.start, f.stop));
 }
 
 bool FRC_EngineX::covers_first_half(Interval f) const {
@@ -274,7 +291,7 @@ bool FRC_EngineX::covers_first_half(Interval f) const {
     if (first_pick != nullptr) return false;
     const OutputSpan out = pending_output();
     return overlap(f.start, f.stop, out.begin, out.middle) >=
-           std::min(out.quarter, f.stop - f.start - 1);
+           std::min(out.quarter, length_less_one(f.start, f.stop));
 }
 
 bool FRC_EngineX::covers_second_half(Interval f) const {
@@ -282,18 +299,19 @@ bool FRC_EngineX::covers_second_half(Interval f) const {
     if (second_pick != nullptr) return false;
     const OutputSpan out = pending_output();
     return overlap(f.start, f.stop, out.middle, out.end) >=
-           std::min(out.quarter, f.stop - f.start - 1);
+           std::min(out.quarter, length_less_one(f.start, f.stop));
 }
 
 bool FRC_EngineX::first_half_odd(Interval f) const {
     if (progressive_input || keep_field_parity) return false;
     const OutputSpan out = pending_output();
-    const std::int64_t h = (f.stop - f.start) >> 1;
+    const std::int64_t h = held_difference(f.stop, f.start) >> 1;
     const std::int64_t fm = f.start + h;
     // The even field keeps the first half unless it falls short there while the odd field
     // covers it.
     if (overlap(f.start, fm, out.begin, out.middle) >= std::min(out.quarter, h - 1)) return false;
-    if (overlap(fm, f.stop, out.begin, out.middle) < std::min(out.quarter, f.stop - fm - 1)) {
+    if (overlap(fm, f.stop, out.begin, out.middle) <
+        std::min(out.quarter, length_less_one(fm, f.stop))) {
         return false;
     }
     return true;
@@ -302,11 +320,12 @@ bool FRC_EngineX::first_half_odd(Interval f) const {
 bool FRC_EngineX::second_half_odd(Interval f) const {
     if (progressive_input || keep_field_parity) return true;
     const OutputSpan out = pending_output();
-    const std::int64_t h = (f.stop - f.start) >> 1;
+    const std::int64_t h = held_difference(f.stop, f.start) >> 1;
     const std::int64_t fm = f.start + h;
     // The odd field keeps the second half unless it falls short there while the even field
     // covers it.
-    if (overlap(fm, f.stop, out.middle, out.end) >= std::min(out.quarter, f.stop - fm - 1)) {
+    if (overlap(fm, f.stop, out.middle, out.end) >=
+        std::min(out.quarter, length_less_one(fm, f.stop))) {
         return true;
     }
     if (overlap(f.start, fm, out.middle, out.end) < std::min(out.quarter, h - 1)) return true;

@@ -12,7 +12,7 @@ struct PictureDesc {
     std::int32_t height;  // lines of plane 0
     std::int32_t stride;  // bytes per line of plane 0 as stored; positive
     std::uint32_t fourcc;
-    bool bottom_up;       // stored last line first
+    bool bottom_up;  // stored last line first
 };
 
 // Bytes of one picture: the layout's frame_size with the stride standing in for the width, so

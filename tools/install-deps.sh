@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  ffmpeg
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
+  ffmpeg pkgconf
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 googletest wine64
 )
 
 missing=()

@@ -2,12 +2,17 @@
 # Builds and runs every test suite, then prints one closing line with the totals of all of them.
 # With arguments, runs only the named suites.
 #   release  g++ optimised build, warnings as errors
+#   clang    the same with clang
 #   asan     AddressSanitizer and UndefinedBehaviorSanitizer
+#   tsan     ThreadSanitizer (the instances-on-threads tests are the ones that matter there)
+#   fuzz     every fuzz target for FRC_FUZZ_SECONDS (default 60) over its corpus; each target
+#            counts as one test, failed by any finding
+#   windows  the DLL and the public-interface tests cross-built with mingw-w64, run under Wine
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 suites=("$@")
-((${#suites[@]})) || suites=(release asan)
+((${#suites[@]})) || suites=(release clang asan tsan fuzz windows)
 
 total_passed=0
 total_failed=0
@@ -42,9 +47,39 @@ run_preset() {
   rm -f "$log"
 }
 
+run_fuzzers() {
+  local corpus target
+  echo "== fuzz"
+  if ! cmake --preset fuzz >/dev/null || ! cmake --build --preset fuzz; then
+    echo "== fuzz: the build failed"
+    broken+=(fuzz)
+    return
+  fi
+  for corpus in fuzz/corpus/*/; do
+    target=$(basename "$corpus")
+    if fuzz/run-fuzzers.sh "$target" "${FRC_FUZZ_SECONDS:-60}"; then
+      total_passed=$((total_passed + 1))
+    else
+      total_failed=$((total_failed + 1))
+      broken+=("fuzz:$target")
+    fi
+  done
+}
+
+# The DLL and the tests cross-built with mingw-w64, run under Wine.
+run_windows() {
+  local log
+  log=$(mktemp)
+  tools/run-windows-tests.sh 2>&1 | tee "$log"
+  count_ctest "$log" || broken+=(windows)
+  rm -f "$log"
+}
+
 for suite in "${suites[@]}"; do
   case "$suite" in
-    release | asan) run_preset "$suite" ;;
+    release | clang | asan | tsan) run_preset "$suite" ;;
+    windows) run_windows ;;
+    fuzz) run_fuzzers ;;
     *) echo "unknown suite: $suite"; broken+=("$suite") ;;
   esac
 done

@@ -59,8 +59,7 @@ std::int32_t FRC_CALL RecordingStream::commit_buffer(frc_out_stream* stream, std
 }
 
 std::int32_t FRC_CALL RecordingStream::send_info(frc_out_stream* stream, std::int64_t offset,
-                                                 std::uint32_t id, void* data,
-                                                 std::uint32_t size) {
+                                                 std::uint32_t id, void* data, std::uint32_t size) {
     RecordingStream& self = owner_of(stream);
     if (offset != 0) self.errors_.push_back("send_info with a nonzero offset");
     if (id == FRC_INFO_SAMPLE_TIMES) {

@@ -22,7 +22,7 @@ struct RecordedFrame {
 // line the engine did not write stays visible. Calls out of the delivery order are recorded
 // as protocol errors.
 class RecordingStream {
-public:
+  public:
     static constexpr std::uint8_t kUntouched = 0xA5;
 
     RecordingStream();
@@ -42,7 +42,7 @@ public:
     std::size_t requests() const { return requests_; }
     void clear();
 
-private:
+  private:
     struct Record {
         frc_out_stream stream;  // first, so the stream pointer leads back here
         RecordingStream* owner;

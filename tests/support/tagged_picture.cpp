@@ -30,8 +30,8 @@ std::vector<std::uint8_t> tagged_picture(const PictureDesc& desc, std::uint32_t 
 
 namespace {
 
-bool matches(const std::uint8_t* row, std::uint32_t bytes, std::uint32_t frame,
-             std::uint32_t plane, std::uint32_t line) {
+bool matches(const std::uint8_t* row, std::uint32_t bytes, std::uint32_t frame, std::uint32_t plane,
+             std::uint32_t line) {
     for (std::uint32_t x = 0; x < bytes; ++x) {
         if (row[x] != tag_byte(frame, plane, line, x)) return false;
     }
@@ -46,8 +46,8 @@ testing::AssertionResult line_holds(const PictureDesc& desc, const std::vector<s
     const PictureGeometry out = picture_geometry(desc);
     const PictureGeometry in = picture_geometry(source);
     if (block.size() != out.size) {
-        return testing::AssertionFailure() << "picture of " << block.size() << " bytes, expected "
-                                           << out.size;
+        return testing::AssertionFailure()
+               << "picture of " << block.size() << " bytes, expected " << out.size;
     }
     const PlaneLines& o = out.map.plane[plane];
     const std::uint32_t bytes = std::min(o.bytes, in.map.plane[plane].bytes);

@@ -1,0 +1,59 @@
+# The Windows build of the shared library: bk_trans_video_framerate.dll with its import library
+# libbk_trans_video_framerate.dll.a, a version resource, and a C++ runtime linked in so that the
+# DLL depends on Windows' own DLLs only. When cross-building with tests, GoogleTest is built
+# from Debian's sources with the cross compiler and every test program runs under Wine.
+
+# The file's properties on Windows show the version of the library's information line.
+enable_language(RC)
+configure_file(${PROJECT_SOURCE_DIR}/api/version.rc.in ${PROJECT_BINARY_DIR}/api/version.rc @ONLY)
+target_sources(bk_trans_video_framerate PRIVATE ${PROJECT_BINARY_DIR}/api/version.rc)
+
+# libgcc, libstdc++ and winpthread from their static archives: the DLL then imports nothing but
+# Windows' own DLLs, whose libraries here are import libraries only.
+if(MINGW)
+  target_link_options(bk_trans_video_framerate PRIVATE -static)
+endif()
+
+if(NOT CMAKE_CROSSCOMPILING OR NOT FRC_BUILD_TESTS)
+  return()
+endif()
+
+# GoogleTest from source; find_package(GTest) in tests/ then finds these targets.
+set(FRC_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to build")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${FRC_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(library gtest gtest_main gmock gmock_main)
+  if(TARGET ${library} AND NOT TARGET GTest::${library})
+    add_library(GTest::${library} ALIAS ${library})
+  endif()
+endforeach()
+file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/gtest-config.cmake
+  "# GoogleTest is part of this build (cmake/windows.cmake).\n")
+
+# Wine runs the test programs, in a prefix of this build's own that the build creates once.
+find_program(FRC_WINE NAMES wine64 wine HINTS /usr/lib/wine DOC "Wine loader for the tests")
+find_program(FRC_WINESERVER NAMES wineserver HINTS /usr/lib/wine DOC "Wine server")
+if(NOT FRC_WINE OR NOT FRC_WINESERVER)
+  message(FATAL_ERROR "Wine (wine64) is needed to run the cross-built tests; "
+    "install it or configure with -DFRC_BUILD_TESTS=OFF to build only the DLL")
+endif()
+set(FRC_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
+# Headless and quiet: no display, no debug channels, no .NET or HTML engine to install, no
+# desktop menu entries or media framework touching the user's home, and no debugger: a crashing
+# program must end with a failure code (winedbg would let it end with 0).
+set(FRC_WINE_DLL_OVERRIDES mscoree,mshtml,winegstreamer,winemenubuilder.exe,winedbg.exe=d)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
+  WINEPREFIX=${FRC_WINE_PREFIX} WINEDLLOVERRIDES=${FRC_WINE_DLL_OVERRIDES}
+  FRC_WINE=${FRC_WINE} FRC_WINESERVER=${FRC_WINESERVER}
+  sh ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh)
+add_custom_command(OUTPUT ${FRC_WINE_PREFIX}.stamp
+  COMMAND ${CMAKE_COMMAND} -DWINE=${FRC_WINE} -DWINESERVER=${FRC_WINESERVER}
+    -DPREFIX=${FRC_WINE_PREFIX} -DOVERRIDES=${FRC_WINE_DLL_OVERRIDES}
+    -P ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${FRC_WINE_PREFIX}.stamp
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.cmake
+  COMMENT "Creating the Wine prefix for the tests")
+add_custom_target(frc_wine_prefix ALL DEPENDS ${FRC_WINE_PREFIX}.stamp)
+
+# The test lists are read when ctest starts, after the build has made the prefix.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
