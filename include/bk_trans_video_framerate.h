@@ -131,7 +131,9 @@ FRC_EXPORT int32_t FRC_CALL FRCOutVideoDone(frc_out_video* instance, int32_t abo
 
 /* Converts one input picture of size bytes (at least one whole picture) with its times.
  * Returns 0, or 1 when a pointer is null, no stream is attached, the frame is too short, its
- * times are out of range, or the frame could not be taken; then nothing has changed. */
+ * times are out of range, or an output buffer refused earlier was refused again; then the frame
+ * was not taken and its times record is unchanged, so it may be offered again (output frames
+ * still due from earlier frames may have been delivered before the refusal). */
 FRC_EXPORT int32_t FRC_CALL FRCOutVideoPutFrame(frc_out_video* instance, const void* data,
                                                 int32_t size, frc_frame_times* times);
 
