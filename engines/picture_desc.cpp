@@ -1,7 +1,5 @@
 #include "engines/picture_desc.h"
 
-#include <cstdlib>
-
 namespace frc {
 
 std::uint32_t picture_size(const PictureDesc& desc) {
