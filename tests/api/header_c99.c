@@ -12,37 +12,7 @@ int frc_c_field_doubling_frames(void);
 
 size_t frc_c_record_layout(size_t* values, size_t capacity) {
     const size_t layout[] = {
-        sizeof(frc_v_settings),
-        offsetof(frc_v_settings, in_rate_num),
-        offsetof(frc_v_settings, in_rate_den),
-        offsetof(frc_v_settings, out_rate_num),
-        offsetof(frc_v_settings, out_rate_den),
-        offsetof(frc_v_settings, progressive_input),
-        offsetof(frc_v_settings, whole_frames),
-        offsetof(frc_v_settings, bottom_field_first),
-        offsetof(frc_v_settings, field_doubling),
-        offsetof(frc_v_settings, keep_field_parity),
-        offsetof(frc_v_settings, width),
-        offsetof(frc_v_settings, height),
-        offsetof(frc_v_settings, in_stride),
-        offsetof(frc_v_settings, out_stride),
-        offsetof(frc_v_settings, fourcc),
-        offsetof(frc_v_settings, in_bottom_up),
-        offsetof(frc_v_settings, out_bottom_up),
-        sizeof(frc_callbacks),
-        offsetof(frc_callbacks, context),
-        offsetof(frc_callbacks, print_error),
-        offsetof(frc_callbacks, reserved7),
-        offsetof(frc_callbacks, print_extra),
-        offsetof(frc_callbacks, print_info),
-        sizeof(frc_frame_times),
-        offsetof(frc_frame_times, start),
-        offsetof(frc_frame_times, stop),
-        offsetof(frc_frame_times, time_mode),
-        sizeof(frc_out_stream),
-        offsetof(frc_out_stream, get_buffer),
-        offsetof(frc_out_stream, commit_buffer),
-        offsetof(frc_out_stream, send_info),
+#include "record_layout.inc"
     };
     const size_t count = sizeof layout / sizeof layout[0];
     size_t i;
