@@ -1,8 +1,8 @@
-#include "frc/fourcc_names.h"
+#include "frontend/fourcc_names.h"
 
 #include <gtest/gtest.h>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 #include "picture/fourcc.h"
 #include "picture/fourcc_info.h"
 

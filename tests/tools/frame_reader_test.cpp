@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 
 namespace frc::tool {
 namespace {

@@ -1,8 +1,8 @@
-#include "frc/rate.h"
+#include "frontend/rate.h"
 
 #include <gtest/gtest.h>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 
 namespace frc::tool {
 namespace {

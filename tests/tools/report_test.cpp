@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frc/cadence.h"
 #include "frc/progress.h"
+#include "frontend/cadence.h"
+#include "frontend/statistics.h"
 
 namespace frc::tool {
 namespace {

@@ -1,8 +1,8 @@
-#include "frc/settings.h"
+#include "frontend/settings.h"
 
 #include <gtest/gtest.h>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 #include "picture/fourcc.h"
 
 namespace frc::tool {

@@ -1,8 +1,8 @@
-#include "frc/timestamps.h"
+#include "frontend/timestamps.h"
 
 #include <gtest/gtest.h>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 
 namespace frc::tool {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 #include "picture/fourcc.h"
 
 namespace frc::tool {

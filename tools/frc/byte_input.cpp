@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 
 namespace frc::tool {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "frc/byte_input.h"
-#include "frc/errors.h"
+#include "frontend/errors.h"
 
 namespace frc::tool {
 

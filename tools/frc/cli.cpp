@@ -6,8 +6,8 @@
 #include <new>
 
 #include "frc/commands.h"
-#include "frc/errors.h"
 #include "frc/options.h"
+#include "frontend/errors.h"
 
 namespace frc::tool {
 

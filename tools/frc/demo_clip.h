@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frc/settings.h"
+#include "frontend/settings.h"
 
 namespace frc::tool {
 

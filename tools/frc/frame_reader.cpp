@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 
 namespace frc::tool {
 

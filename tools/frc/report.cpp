@@ -57,36 +57,6 @@ void TimingsWriter::close() {
     output_->close();
 }
 
-void Statistics::mark(std::int64_t frame) {
-    if (frame < 0) return;
-    const auto index = static_cast<std::size_t>(frame);
-    if (index >= shown_frames_.size()) shown_frames_.resize(index + 1);
-    if (!shown_frames_[index]) {
-        shown_frames_[index] = true;
-        ++shown_;
-    }
-}
-
-void Statistics::add(const ConvertedFrame& frame) {
-    ++output_frames_;
-    if (frame.origin.whole()) ++whole_;
-    mark(frame.origin.even.frame);
-    mark(frame.origin.odd.frame);
-}
-
-std::int64_t Statistics::dropped(std::int64_t input_frames) const {
-    return input_frames - shown_;
-}
-
-std::string Statistics::summary(std::int64_t input_frames) const {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "%" PRId64 " input frames, %" PRId64 " output frames (%" PRId64
-                  " whole copies, %" PRId64 " woven), %" PRId64 " input frames dropped",
-                  input_frames, output_frames_, whole_, woven(), dropped(input_frames));
-    return text;
-}
-
 std::string cadence_table(const std::vector<ConvertedFrame>& frames, std::size_t limit) {
     std::string table = "  out        start         stop  even lines   odd lines\n";
     for (std::size_t i = 0; i < frames.size() && i < limit; ++i) {

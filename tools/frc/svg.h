@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frc/converter.h"
+#include "frontend/conversion.h"
 
 namespace frc::tool {
 

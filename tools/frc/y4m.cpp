@@ -3,8 +3,8 @@
 #include <charconv>
 #include <limits>
 
-#include "frc/errors.h"
-#include "frc/fourcc_names.h"
+#include "frontend/errors.h"
+#include "frontend/fourcc_names.h"
 #include "picture/fourcc.h"
 #include "picture/fourcc_info.h"
 

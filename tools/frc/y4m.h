@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frc/rate.h"
+#include "frontend/rate.h"
 #include "picture/picture_layout.h"
 
 namespace frc::tool {

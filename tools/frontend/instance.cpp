@@ -1,11 +1,11 @@
-#include "frc/instance.h"
+#include "frontend/instance.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 
 namespace frc::tool {
 
@@ -39,6 +39,15 @@ bool Instance::put(const void* data, std::int32_t size, frc_frame_times* times) 
     const bool taken = FRCOutVideoPutFrame(instance_, data, size, times) == 0;
     if (sink_error_) std::rethrow_exception(std::exchange(sink_error_, nullptr));
     return taken;
+}
+
+void Instance::restart() {
+    // Both pointers are valid, so the library cannot refuse.
+    FRCOutVideoInit(instance_, &record_.stream);
+}
+
+bool Instance::update(const frc_v_settings& settings) {
+    return FRCOutVideoUpdateSettings(instance_, &settings) == 0;
 }
 
 Instance& Instance::owner_of(frc_out_stream* stream) {

@@ -1,8 +1,8 @@
-#include "frc/cadence.h"
+#include "frontend/cadence.h"
 
 #include <cstring>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 #include "picture/fourcc.h"
 
 namespace frc::tool {
@@ -69,6 +69,11 @@ void Tracer::Sink::deliver(std::int64_t start, std::int64_t stop) {
 }
 
 Tracer::Tracer(const frc_v_settings& settings) : instance_(tracing_settings(settings), sink_) {}
+
+void Tracer::update(const frc_v_settings& settings) {
+    if (!instance_.update(tracing_settings(settings)))
+        throw ToolError("the library refused the new settings");
+}
 
 const std::vector<TracedFrame>& Tracer::put(std::int64_t frame, frc_frame_times* times) {
     sink_.frames.clear();

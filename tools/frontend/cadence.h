@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bk_trans_video_framerate.h"
-#include "frc/instance.h"
+#include "frontend/instance.h"
 
 namespace frc::tool {
 
@@ -49,6 +49,11 @@ class Tracer {
     // returns the output frames it completed. Throws a ToolError when the library refuses the
     // frame.
     const std::vector<TracedFrame>& put(std::int64_t frame, frc_frame_times* times);
+
+    // A new stream, and new settings for the frames to come (only their rates and flags
+    // matter), as Instance has them; update throws a ToolError when the library refuses.
+    void restart() { instance_.restart(); }
+    void update(const frc_v_settings& settings);
 
     // The tagged picture of one input frame, and the field that an output line holds.
     static constexpr std::uint32_t kWidth = 8;

@@ -1,37 +1,13 @@
-#include "frc/converter.h"
+#include "frontend/conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "frc/errors.h"
-#include "frc/rate.h"
+#include "frontend/errors.h"
+#include "frontend/rate.h"
 
 namespace frc::tool {
-
-PictureWriter::PictureWriter(ByteOutput& output, std::string frame_header, bool clear)
-    : output_(output), frame_header_(std::move(frame_header)), clear_(clear) {}
-
-std::uint8_t* PictureWriter::acquire(std::uint32_t size) noexcept {
-    if (failure_) return nullptr;
-    try {
-        reserved_ = frame_header_.size() + size;
-        std::uint8_t* room = output_.reserve(reserved_);
-        std::memcpy(room, frame_header_.data(), frame_header_.size());
-        if (clear_) std::memset(room + frame_header_.size(), 0, size);
-        return room + frame_header_.size();
-    } catch (...) {
-        failure_ = std::current_exception();
-        return nullptr;
-    }
-}
-
-void PictureWriter::keep() {
-    output_.commit(reserved_);
-}
-
-void PictureWriter::rethrow_failure() {
-    if (failure_) std::rethrow_exception(failure_);
-}
 
 bool starts_before_end(std::int64_t start, std::int64_t end) {
     return start < end - kClockSlack;
@@ -42,30 +18,63 @@ namespace {
 // The library aligns its output clock to the first frame with a start other than 0, and a frame
 // at 0 leaves the clock unaligned: a conversion whose first frame completes no output frame
 // (50 to 25 frames per second) would be aligned to its second frame, and that frame lost. So
-// the library sees the stream begin at this time rather than at 0, and every time that comes
-// back is taken back by it.
+// the library sees the stream begin at least this long after 0, and every time that comes back
+// is taken back by it.
 constexpr std::int64_t kStreamOrigin = FRC_TICKS_PER_SECOND;
-
-frc_frame_times from_origin(frc_frame_times times) {
-    times.start -= kStreamOrigin;
-    times.stop -= kStreamOrigin;
-    return times;
-}
 
 }  // namespace
 
 Conversion::Conversion(const frc_v_settings& settings, std::int32_t frame_size,
-                       PictureWriter* writer, FrameHandler on_frame)
+                       PictureOutput* output, FrameHandler on_frame)
     : settings_(settings),
       frame_size_(frame_size),
-      writer_(writer),
+      output_(output),
       on_frame_(std::move(on_frame)),
-      tracer_(settings) {
-    if (writer_) real_ = std::make_unique<Instance>(settings, real_sink_);
+      origin_(kStreamOrigin),
+      reach_(kStreamOrigin) {
+    make_instances();
+}
+
+void Conversion::make_instances() {
+    tracer_.emplace(settings_);
+    if (output_) real_ = std::make_unique<Instance>(settings_, real_sink_);
+}
+
+void Conversion::restart() {
+    // The library keeps its history across a restart, and frames of it that overlap the new
+    // stream's times could be shown in it. Past everything it has seen, the first frame of the
+    // new stream finds them all before itself, and the conversion goes on as from a new
+    // instance.
+    origin_ = reach_ + kStreamOrigin;
+    reach_ = origin_;
+    tracer_->restart();
+    if (real_) real_->restart();
+    resume_at_ = 0;
+    end_.reset();
+    finishing_ = false;
+    frames_in_ = 0;
+    frames_out_ = 0;
+}
+
+void Conversion::update(const frc_v_settings& settings, std::int32_t frame_size) {
+    if (static_cast<bool>(settings.field_doubling) != static_cast<bool>(settings_.field_doubling)) {
+        // The engine kind is chosen at creation, so another kind takes new instances; the
+        // stream's time goes on from the end of the last frame.
+        settings_ = settings;
+        real_.reset();
+        make_instances();
+        resume_at_ = end_ ? *end_ - origin_ : 0;
+    } else {
+        if (real_ && !real_->update(settings))
+            throw ToolError("the library refused the new settings");
+        tracer_->update(settings);
+        settings_ = settings;
+    }
+    frame_size_ = frame_size;
 }
 
 std::uint8_t* Conversion::RealSink::acquire(std::uint32_t size) noexcept {
-    return owner_.writer_->acquire(size);
+    return owner_.output_->acquire(size);
 }
 
 void Conversion::RealSink::deliver(std::int64_t start, std::int64_t stop) {
@@ -73,14 +82,15 @@ void Conversion::RealSink::deliver(std::int64_t start, std::int64_t stop) {
     if (!owner.traced_ || owner.delivered_ >= owner.traced_->size()) owner.out_of_step();
     const TracedFrame& traced = (*owner.traced_)[owner.delivered_++];
     if (traced.start != start || traced.stop != stop) owner.out_of_step();
-    if (!owner.finishing_ || starts_before_end(start, *owner.end_)) owner.writer_->keep();
-    owner.accept(traced);
+    owner.accept(traced, owner.output_);
 }
 
-void Conversion::accept(const TracedFrame& traced) {
+void Conversion::accept(const TracedFrame& traced, PictureOutput* output) {
     if (finishing_ && !starts_before_end(traced.start, *end_)) return;
-    on_frame_(
-        {frames_out_++, traced.start - kStreamOrigin, traced.stop - kStreamOrigin, traced.origin});
+    const ConvertedFrame frame{frames_out_++, traced.start - origin_, traced.stop - origin_,
+                               traced.origin};
+    if (output) output->keep(frame);
+    on_frame_(frame);
 }
 
 void Conversion::out_of_step() const {
@@ -90,18 +100,20 @@ void Conversion::out_of_step() const {
 frc_frame_times Conversion::offer(const std::uint8_t* data, frc_frame_times times,
                                   std::int64_t tag) {
     frc_frame_times traced_times = times;
-    traced_ = &tracer_.put(tag, &traced_times);
+    traced_ = &tracer_->put(tag, &traced_times);
+    reach_ = std::max(reach_, traced_times.stop);
+    for (const TracedFrame& traced : *traced_) reach_ = std::max(reach_, traced.stop);
     if (!real_) {
-        for (const TracedFrame& traced : *traced_) accept(traced);
+        for (const TracedFrame& traced : *traced_) accept(traced, nullptr);
     } else {
         delivered_ = 0;
         if (!real_->put(data, frame_size_, &times)) {
-            writer_->rethrow_failure();
+            output_->rethrow_failure();
             throw ToolError("the library refused input frame " + std::to_string(frames_in_) +
                             (real_->buffer_refused() ? ": no memory for an output picture"
                                                      : ": its times are out of range"));
         }
-        writer_->rethrow_failure();
+        output_->rethrow_failure();
         if (delivered_ != traced_->size() || times.start != traced_times.start ||
             times.stop != traced_times.stop) {
             out_of_step();
@@ -113,18 +125,22 @@ frc_frame_times Conversion::offer(const std::uint8_t* data, frc_frame_times time
 }
 
 frc_frame_times Conversion::put(const std::uint8_t* data, frc_frame_times times) {
-    if (times.time_mode == FRC_TIME_MODE_NONE && frames_in_ == 0) {
-        // The first frame of a stream the library times: it starts at the origin, the frames
-        // after it follow on the library's running time.
+    if (times.time_mode == FRC_TIME_MODE_NONE && resume_at_) {
+        // The first frame the library times in a stream, or in an instance made anew: it
+        // starts where the stream stands, the frames after it follow on the library's running
+        // time.
         times.time_mode = FRC_TIME_MODE_START;
-        times.start = 0;
+        times.start = *resume_at_;
     }
     if (times.time_mode != FRC_TIME_MODE_NONE) {
-        times.start += kStreamOrigin;
-        times.stop += kStreamOrigin;
+        times.start += origin_;
+        times.stop += origin_;
     }
-    const frc_frame_times completed = from_origin(offer(data, times, frames_in_));
+    frc_frame_times completed = offer(data, times, frames_in_);
+    resume_at_.reset();
     ++frames_in_;
+    completed.start -= origin_;
+    completed.stop -= origin_;
     return completed;
 }
 

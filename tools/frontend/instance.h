@@ -35,6 +35,14 @@ class Instance {
     // refused the frame, which leaves the instance as it was; rethrows what the sink threw.
     bool put(const void* data, std::int32_t size, frc_frame_times* times);
 
+    // Starts a new stream on the same instance (FRCOutVideoInit): the library restarts its
+    // clocks and keeps the pictures of its history.
+    void restart();
+    // Settings for the frames to come (FRCOutVideoUpdateSettings); the engine kind stays.
+    // Returns false when the library refuses them: unusable settings leave the old ones in
+    // force, short memory leaves an instance that refuses frames until an update succeeds.
+    bool update(const frc_v_settings& settings);
+
     // True when the sink had no buffer for a picture during the last put.
     bool buffer_refused() const { return refused_; }
 

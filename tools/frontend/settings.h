@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bk_trans_video_framerate.h"
-#include "frc/rate.h"
+#include "frontend/rate.h"
 #include "picture/picture_layout.h"
 
 namespace frc::tool {

@@ -1,4 +1,4 @@
-#include "frc/rate.h"
+#include "frontend/rate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <numeric>
 
 #include "bk_trans_video_framerate.h"
-#include "frc/errors.h"
+#include "frontend/errors.h"
 
 namespace frc::tool {
 

@@ -1,12 +1,12 @@
-#include "frc/settings.h"
+#include "frontend/settings.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
-#include "frc/errors.h"
-#include "frc/fourcc_names.h"
+#include "frontend/errors.h"
+#include "frontend/fourcc_names.h"
 #include "picture/fourcc_info.h"
 
 namespace frc::tool {

@@ -1,10 +1,10 @@
-#include "frc/fourcc_names.h"
+#include "frontend/fourcc_names.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 #include "picture/fourcc_info.h"
 
 namespace frc::tool {

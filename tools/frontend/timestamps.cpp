@@ -1,11 +1,11 @@
-#include "frc/timestamps.h"
+#include "frontend/timestamps.h"
 
 #include <cctype>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
-#include "frc/errors.h"
+#include "frontend/errors.h"
 
 namespace frc::tool {
 

@@ -1,0 +1,187 @@
+#include "frontend/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frontend/errors.h"
+#include "frontend/rate.h"
+#include "frontend/settings.h"
+#include "picture/fourcc.h"
+
+namespace frc::tool {
+namespace {
+
+// The conversion of tagged 8x2 grey pictures, whose two lines name their frame and parity: every
+// kept output picture is read back, so a frame's content and its reported origin can be compared.
+struct Output final : PictureOutput {
+    std::vector<std::uint8_t> room;
+    std::vector<ConvertedFrame> frames;
+    std::vector<FrameOrigin> content;  // read from the kept pictures
+    std::uint8_t* acquire(std::uint32_t size) noexcept override {
+        room.assign(size, 0);
+        return room.data();
+    }
+    void keep(const ConvertedFrame& frame) override {
+        frames.push_back(frame);
+        content.push_back(
+            {Tracer::read_line(room.data()), Tracer::read_line(room.data() + Tracer::kWidth)});
+    }
+    void rethrow_failure() override {}
+};
+
+ConversionFlags progressive() {
+    ConversionFlags flags;
+    flags.progressive = true;
+    return flags;
+}
+
+ConversionFlags field_doubling() {
+    ConversionFlags flags;
+    flags.field_doubling = true;
+    return flags;
+}
+
+frc_v_settings settings_for(Rate input, std::optional<Rate> output, ConversionFlags flags = {}) {
+    PictureFormat format;
+    format.fourcc = fourcc("GRAY");
+    format.width = Tracer::kWidth;
+    format.height = Tracer::kHeight;
+    return make_settings(input, output, flags, format);
+}
+
+constexpr std::int32_t kPictureSize = Tracer::kWidth * Tracer::kHeight;
+
+struct Stream {
+    Output output;
+    std::vector<ConvertedFrame> handled;
+    Conversion conversion;
+    explicit Stream(const frc_v_settings& settings)
+        : conversion(settings, kPictureSize, &output,
+                     [this](const ConvertedFrame& frame) { handled.push_back(frame); }) {}
+
+    // Frames `first` to `first + count - 1`, timed by the library, then the end of the stream.
+    void convert(std::int64_t first, std::int64_t count, bool finish = true) {
+        for (std::int64_t frame = first; frame < first + count; ++frame) {
+            const auto picture = Tracer::tagged_picture(frame);
+            frc_frame_times times{};
+            times.time_mode = FRC_TIME_MODE_NONE;
+            conversion.put(picture.data(), times);
+        }
+        if (finish) {
+            const auto last = Tracer::tagged_picture(first + count - 1);
+            conversion.finish(last.data());
+        }
+    }
+};
+
+void expect_same_frames(const std::vector<ConvertedFrame>& got,
+                        const std::vector<ConvertedFrame>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE("output frame " + std::to_string(i));
+        EXPECT_EQ(got[i].index, want[i].index);
+        EXPECT_EQ(got[i].start, want[i].start);
+        EXPECT_EQ(got[i].stop, want[i].stop);
+        EXPECT_EQ(got[i].origin.even, want[i].origin.even);
+        EXPECT_EQ(got[i].origin.odd, want[i].origin.odd);
+    }
+}
+
+struct EndCase {
+    const char* name;
+    Rate input;
+    Rate output;
+    std::int64_t frames_in;
+    std::int64_t frames_out;
+};
+
+class ConversionEnd : public ::testing::TestWithParam<EndCase> {};
+
+// Every output frame that starts before the end of the last input frame goes out, the first
+// at 0, and each picture holds what its origin says.
+TEST_P(ConversionEnd, EveryOutputFrameStartingBeforeTheEndGoesOut) {
+    const EndCase& c = GetParam();
+    Stream run(settings_for(c.input, c.output));
+    run.convert(0, c.frames_in);
+    ASSERT_EQ(run.output.frames.size(), static_cast<std::size_t>(c.frames_out));
+    expect_same_frames(run.handled, run.output.frames);
+    EXPECT_EQ(run.output.frames.front().start, 0);
+    for (std::size_t i = 0; i < run.output.frames.size(); ++i) {
+        EXPECT_EQ(run.output.content[i].even, run.output.frames[i].origin.even) << i;
+        EXPECT_EQ(run.output.content[i].odd, run.output.frames[i].origin.odd) << i;
+    }
+    EXPECT_EQ(run.conversion.frames_in(), c.frames_in);
+    EXPECT_EQ(run.conversion.frames_out(), c.frames_out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ConversionEnd,
+    ::testing::Values(EndCase{"film_to_ntsc", {24000, 1001}, {30000, 1001}, 240, 300},
+                      EndCase{"ntsc_to_pal", {30000, 1001}, {25, 1}, 300, 251},
+                      EndCase{"pal_to_ntsc", {25, 1}, {30000, 1001}, 25, 30},
+                      EndCase{"fifty_to_25", {50, 1}, {25, 1}, 50, 25},
+                      EndCase{"25_to_fifty", {25, 1}, {50, 1}, 25, 50}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A restarted conversion gives the frames of a new one, even where the old stream's frames
+// still in the library's history overlap the new stream's times.
+TEST(Conversion, RestartGivesTheFramesOfANewConversion) {
+    const frc_v_settings settings = settings_for({24000, 1001}, Rate{30000, 1001});
+    Stream fresh(settings);
+    fresh.convert(100, 24);
+
+    for (const bool finished : {true, false}) {
+        SCOPED_TRACE(finished ? "after the end" : "in the middle of the stream");
+        Stream restarted(settings);
+        restarted.convert(0, 37, finished);
+        restarted.output.frames.clear();
+        restarted.output.content.clear();
+        restarted.conversion.restart();
+        restarted.convert(100, 24);
+        expect_same_frames(restarted.output.frames, fresh.output.frames);
+        EXPECT_EQ(restarted.output.content.size(), fresh.output.content.size());
+        for (std::size_t i = 0; i < fresh.output.content.size(); ++i)
+            EXPECT_EQ(restarted.output.content[i].even, fresh.output.content[i].even) << i;
+    }
+}
+
+// New rates on the same engine: the stream's time goes on from where it stood, and the end
+// rule uses the new output rate.
+TEST(Conversion, UpdateKeepsTheStreamTime) {
+    Stream run(settings_for({25, 1}, Rate{25, 1}));
+    run.convert(0, 10, false);
+    ASSERT_EQ(run.output.frames.size(), 10u);
+    run.conversion.update(settings_for({25, 1}, Rate{50, 1}, progressive()), kPictureSize);
+    run.convert(10, 10);
+    ASSERT_EQ(run.output.frames.size(), 30u);
+    for (std::size_t i = 10; i < 30; ++i) {
+        SCOPED_TRACE("output frame " + std::to_string(i));
+        EXPECT_EQ(run.output.frames[i].start, 4000000 + (std::int64_t(i) - 10) * 200000);
+        EXPECT_EQ(run.output.frames[i].origin.even.frame, 10 + (std::int64_t(i) - 10) / 2);
+    }
+}
+
+// Turning field doubling on takes a new instance; its frames follow on the stream's time.
+TEST(Conversion, UpdateToAnotherEngineKindFollowsOnInTime) {
+    Stream run(settings_for({25, 1}, Rate{25, 1}));
+    run.convert(0, 4, false);
+    run.conversion.update(settings_for({25, 1}, std::nullopt, field_doubling()), kPictureSize);
+    run.convert(4, 2);
+    ASSERT_EQ(run.output.frames.size(), 8u);
+    const std::int64_t starts[] = {0, 400000, 800000, 1200000, 1600000, 1800000, 2000000, 2200000};
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(run.output.frames[i].start, starts[i]) << i;
+    EXPECT_EQ(run.output.frames[4].origin.even, (FieldSource{4, 0}));
+    EXPECT_EQ(run.output.frames[5].origin.even, (FieldSource{4, 1}));
+}
+
+TEST(Conversion, RefusedUpdateIsAnError) {
+    Stream run(settings_for({25, 1}, Rate{50, 1}));
+    frc_v_settings bad = run.conversion.settings();
+    bad.out_rate_den = 0;
+    EXPECT_THROW(run.conversion.update(bad, kPictureSize), ToolError);
+    EXPECT_EQ(run.conversion.settings().out_rate_den, 1);
+}
+
+}  // namespace
+}  // namespace frc::tool

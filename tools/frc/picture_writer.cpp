@@ -1,0 +1,32 @@
+#include "frc/picture_writer.h"
+
+#include <cstring>
+
+namespace frc::tool {
+
+PictureWriter::PictureWriter(ByteOutput& output, std::string frame_header, bool clear)
+    : output_(output), frame_header_(std::move(frame_header)), clear_(clear) {}
+
+std::uint8_t* PictureWriter::acquire(std::uint32_t size) noexcept {
+    if (failure_) return nullptr;
+    try {
+        reserved_ = frame_header_.size() + size;
+        std::uint8_t* room = output_.reserve(reserved_);
+        std::memcpy(room, frame_header_.data(), frame_header_.size());
+        if (clear_) std::memset(room + frame_header_.size(), 0, size);
+        return room + frame_header_.size();
+    } catch (...) {
+        failure_ = std::current_exception();
+        return nullptr;
+    }
+}
+
+void PictureWriter::keep(const ConvertedFrame&) {
+    output_.commit(reserved_);
+}
+
+void PictureWriter::rethrow_failure() {
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+}  // namespace frc::tool

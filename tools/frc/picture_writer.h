@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "frc/byte_output.h"
+#include "frontend/conversion.h"
+
+namespace frc::tool {
+
+// Writes output pictures into the output buffer, each behind a fixed frame header ("FRAME\n"
+// for YUV4MPEG2, nothing for raw). The library writes each picture in place; keep() makes the
+// last one part of the output, and a picture that is not kept is overwritten by the next.
+class PictureWriter final : public PictureOutput {
+  public:
+    // With `clear`, each picture's bytes are zeroed before the library writes it, for the
+    // pictures of which the library leaves some bytes unwritten (see some_output_bytes_unwritten).
+    PictureWriter(ByteOutput& output, std::string frame_header, bool clear);
+    std::uint8_t* acquire(std::uint32_t size) noexcept override;
+    void keep(const ConvertedFrame& frame) override;
+    void rethrow_failure() override;
+
+  private:
+    ByteOutput& output_;
+    std::string frame_header_;
+    bool clear_;
+    std::size_t reserved_ = 0;
+    std::exception_ptr failure_;
+};
+
+}  // namespace frc::tool
