@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "frontend/errors.h"
@@ -181,6 +182,27 @@ TEST(Conversion, RefusedUpdateIsAnError) {
     bad.out_rate_den = 0;
     EXPECT_THROW(run.conversion.update(bad, kPictureSize), ToolError);
     EXPECT_EQ(run.conversion.settings().out_rate_den, 1);
+}
+
+// Times at the very end of the 64-bit range are refused like any time out of the library's range,
+// and the refused frame leaves the stream as it was.
+TEST(Conversion, TimesBeyondTheRangeAreRefused) {
+    for (const std::int64_t start :
+         {std::int64_t{1} << 62, std::numeric_limits<std::int64_t>::max()}) {
+        SCOPED_TRACE(start);
+        Stream run(settings_for({25, 1}, Rate{25, 1}));
+        run.convert(0, 2, false);
+        const auto picture = Tracer::tagged_picture(2);
+        frc_frame_times times{};
+        times.time_mode = FRC_TIME_MODE_START;
+        times.start = start;
+        EXPECT_THROW(run.conversion.put(picture.data(), times), ToolError);
+        EXPECT_EQ(run.conversion.frames_in(), 2);
+        run.convert(2, 2);
+        ASSERT_EQ(run.output.frames.size(), 4u);
+        EXPECT_EQ(run.output.frames[3].start, 1200000);
+        EXPECT_EQ(run.output.frames[3].origin.even.frame, 3);
+    }
 }
 
 }  // namespace

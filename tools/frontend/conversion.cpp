@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "frontend/errors.h"
 #include "frontend/rate.h"
@@ -21,6 +22,16 @@ namespace {
 // the library sees the stream begin at least this long after 0, and every time that comes back
 // is taken back by it.
 constexpr std::int64_t kStreamOrigin = FRC_TICKS_PER_SECOND;
+
+// The library's time for a stream time. A time so late that the shift would leave 64 bits is far
+// outside the library's range too, and is refused as the library refuses such times.
+std::int64_t library_time(std::int64_t time, std::int64_t origin, std::int64_t frame) {
+    if (time > std::numeric_limits<std::int64_t>::max() - origin) {
+        throw ToolError("the library refused input frame " + std::to_string(frame) +
+                        ": its times are out of range");
+    }
+    return time + origin;
+}
 
 }  // namespace
 
@@ -133,8 +144,8 @@ frc_frame_times Conversion::put(const std::uint8_t* data, frc_frame_times times)
         times.start = *resume_at_;
     }
     if (times.time_mode != FRC_TIME_MODE_NONE) {
-        times.start += origin_;
-        times.stop += origin_;
+        times.start = library_time(times.start, origin_, frames_in_);
+        times.stop = library_time(times.stop, origin_, frames_in_);
     }
     frc_frame_times completed = offer(data, times, frames_in_);
     resume_at_.reset();
