@@ -43,13 +43,13 @@ std::string_view field_text(const char (&field)[12]) {
     return std::string_view(field, std::find(field, field + sizeof field, '\0'));
 }
 
+}  // namespace
+
 const char* subsampling_text(std::uint32_t subsampling) {
     static constexpr const char* kTexts[] = {"grey",  "4:2:0", "4:2:2", "4:4:4",
                                              "2:1:1", "4:1:0", "4:1:1", "4x4"};
     return subsampling < std::size(kTexts) ? kTexts[subsampling] : "?";
 }
-
-}  // namespace
 
 std::uint32_t parse_fourcc(std::string_view text) {
     if (is_hex(text)) {

@@ -19,6 +19,10 @@ std::string fourcc_text(std::uint32_t code);
 // Every code of the table in stored order, wrapped into lines of at most `width` characters.
 std::string fourcc_list(std::size_t width = 100);
 
+// The chroma subsampling of a table row as people write it: "grey", "4:2:0", "4:2:2", "4:4:4",
+// "2:1:1", "4:1:0", "4:1:1" or "4x4"; "?" for a value the table does not use.
+const char* subsampling_text(std::uint32_t subsampling);
+
 // One line per format: code, name, second name, bit depth, subsampling, width alignment.
 std::string fourcc_table_text();
 
