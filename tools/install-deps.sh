@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   ffmpeg pkgconf
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 googletest wine64
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-av python3-tqdm
 )
 
 missing=()

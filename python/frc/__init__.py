@@ -1,0 +1,31 @@
+"""Video frame-rate conversion for numpy arrays.
+
+Converter takes raw pictures (numpy arrays, bytes, memoryview) at one rate and gives back the
+output frames at another, as numpy arrays with their times in 100 ns ticks. A clip converted
+here gives the same frames, byte for byte, as the frc program.
+"""
+
+from ._frame import TICKS_PER_SECOND, Frame
+from ._frc import (
+    CadenceRow,
+    Converter,
+    Error,
+    Field,
+    Format,
+    __version__,
+    cadence,
+    formats,
+)
+
+__all__ = [
+    "TICKS_PER_SECOND",
+    "CadenceRow",
+    "Converter",
+    "Error",
+    "Field",
+    "Format",
+    "Frame",
+    "__version__",
+    "cadence",
+    "formats",
+]

@@ -1,0 +1,149 @@
+"""Video frame-rate conversion for numpy arrays."""
+
+from fractions import Fraction
+from typing import Any, Optional, SupportsIndex, Union
+
+import numpy
+
+__version__: str
+TICKS_PER_SECOND: int
+
+Rate = Union[str, Fraction, int]
+ColourFormat = Union[str, int]
+Buffer = Any  # a C-contiguous object of the buffer protocol: numpy array, bytes, memoryview
+
+class Error(ValueError):
+    """Settings, a frame or times that the converter cannot take; the message says why."""
+
+class Field:
+    """One field of an input frame; frame is -1 for lines of no input frame."""
+    @property
+    def frame(self) -> int: ...
+    @property
+    def parity(self) -> str: ...  # "even" or "odd"
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+class Frame(numpy.ndarray[Any, numpy.dtype[Any]]):
+    """One output frame: the picture, and where and when it belongs."""
+    index: int
+    start: int
+    stop: int
+    even: Field
+    odd: Field
+    whole: bool
+    @property
+    def time(self) -> float: ...
+    @property
+    def duration(self) -> int: ...
+
+class CadenceRow:
+    """One output frame of cadence(): what frc cadence prints."""
+    @property
+    def index(self) -> int: ...
+    @property
+    def start(self) -> int: ...
+    @property
+    def stop(self) -> int: ...
+    @property
+    def even(self) -> Field: ...
+    @property
+    def odd(self) -> Field: ...
+    @property
+    def whole(self) -> bool: ...
+
+class Format:
+    """One row of the colour format table."""
+    @property
+    def code(self) -> str: ...
+    @property
+    def fourcc(self) -> int: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def second_name(self) -> Optional[str]: ...
+    @property
+    def bits(self) -> int: ...
+    @property
+    def chroma(self) -> str: ...
+    @property
+    def width_multiple(self) -> int: ...
+
+class Converter:
+    """A frame-rate conversion of one stream of raw pictures."""
+    def __init__(
+        self,
+        width: int,
+        height: int,
+        format: ColourFormat = "I420",
+        in_rate: Rate = "24000/1001",
+        out_rate: Rate = "30000/1001",
+        *,
+        progressive: bool = False,
+        whole_frames: bool = False,
+        keep_field_parity: bool = False,
+        field_order: str = "tff",
+        field_doubling: bool = False,
+        in_stride: Optional[int] = None,
+        out_stride: Optional[int] = None,
+        in_bottom_up: bool = False,
+        out_bottom_up: bool = False,
+    ) -> None: ...
+    def push(
+        self,
+        frame: Buffer,
+        start: Optional[SupportsIndex] = None,
+        stop: Optional[SupportsIndex] = None,
+    ) -> list[Frame]: ...
+    def flush(self) -> list[Frame]: ...
+    def reset(self) -> None: ...
+    def update(
+        self,
+        *,
+        width: Optional[int] = None,
+        height: Optional[int] = None,
+        format: Optional[ColourFormat] = None,
+        in_rate: Optional[Rate] = None,
+        out_rate: Optional[Rate] = None,
+        progressive: Optional[bool] = None,
+        whole_frames: Optional[bool] = None,
+        keep_field_parity: Optional[bool] = None,
+        field_order: Optional[str] = None,
+        field_doubling: Optional[bool] = None,
+        in_stride: Optional[int] = None,
+        out_stride: Optional[int] = None,
+        in_bottom_up: Optional[bool] = None,
+        out_bottom_up: Optional[bool] = None,
+    ) -> None: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> "Converter": ...
+    def __exit__(self, exc_type: Any, exc_value: Any, traceback: Any) -> None: ...
+    @property
+    def frame_size(self) -> int: ...
+    @property
+    def in_rate(self) -> Fraction: ...
+    @property
+    def out_rate(self) -> Fraction: ...
+    @property
+    def frames_in(self) -> int: ...
+    @property
+    def frames_out(self) -> int: ...
+    @property
+    def whole(self) -> int: ...
+    @property
+    def woven(self) -> int: ...
+    @property
+    def dropped(self) -> int: ...
+
+def formats() -> list[Format]: ...
+def cadence(
+    in_rate: Rate,
+    out_rate: Rate,
+    frames: int = 10,
+    *,
+    progressive: bool = False,
+    whole_frames: bool = False,
+    keep_field_parity: bool = False,
+    field_order: str = "tff",
+    field_doubling: bool = False,
+) -> list[CadenceRow]: ...

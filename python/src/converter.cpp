@@ -1,0 +1,239 @@
+#include "converter.h"
+
+#include <string>
+#include <utility>
+
+#include "arguments.h"
+#include "frontend/errors.h"
+#include "picture/fourcc.h"
+
+namespace frc::python {
+
+namespace {
+
+// frc cadence's own settings: any valid picture does, the tracer converts pictures of its own.
+frc_v_settings cadence_settings(tool::Rate in_rate, tool::Rate out_rate,
+                                const tool::ConversionFlags& flags) {
+    tool::PictureFormat format;
+    format.fourcc = fourcc("GRAY");
+    format.width = tool::Tracer::kWidth;
+    format.height = tool::Tracer::kHeight;
+    return tool::make_settings(
+        in_rate, flags.field_doubling ? std::nullopt : std::optional(out_rate), flags, format);
+}
+
+// The bytes of a buffer, which must be C-contiguous to be one picture without a copy.
+std::size_t contiguous_bytes(const py::buffer_info& info) {
+    py::ssize_t step = info.itemsize;
+    for (py::ssize_t axis = info.ndim - 1; axis >= 0; --axis) {
+        const auto index = static_cast<std::size_t>(axis);
+        if (info.shape[index] != 1 && info.strides[index] != step) {
+            throw tool::ToolError(
+                "the frame is not C-contiguous (a slice or a transposed array): pass "
+                "numpy.ascontiguousarray(frame), or give the line length as in_stride");
+        }
+        step *= info.shape[index];
+    }
+    return static_cast<std::size_t>(info.size * info.itemsize);
+}
+
+frc_frame_times frame_times(std::optional<std::int64_t> start, std::optional<std::int64_t> stop) {
+    if (stop && !start) throw tool::ToolError("a stop time needs a start time");
+    frc_frame_times times{};
+    times.time_mode = !start ? FRC_TIME_MODE_NONE : stop ? FRC_TIME_MODE_BOTH : FRC_TIME_MODE_START;
+    times.start = start.value_or(0);
+    times.stop = stop.value_or(0);
+    return times;
+}
+
+}  // namespace
+
+frc_v_settings converter_settings(const ConverterOptions& options) {
+    frc_v_settings settings = tool::make_settings(
+        options.in_rate,
+        options.flags.field_doubling ? std::nullopt : std::optional(options.out_rate),
+        options.flags, options.format);
+    tool::retime_own_times(&settings);
+    return settings;
+}
+
+std::int32_t input_frame_size(const ConverterOptions& options) {
+    return tool::input_layout(options.format).frame_size;
+}
+
+Converter::Converter(const ConverterOptions& options)
+    : options_(options),
+      frame_size_(input_frame_size(options)),
+      store_(false),
+      frame_type_(py::module_::import("frc._frame").attr("Frame")) {
+    const frc_v_settings settings = converter_settings(options);
+    store_.set_clear(tool::some_output_bytes_unwritten(settings));
+    conversion_.emplace(settings, frame_size_, &store_,
+                        [this](const tool::ConvertedFrame& frame) { statistics_.add(frame); });
+}
+
+tool::Conversion& Converter::conversion() {
+    if (!conversion_) throw tool::ToolError("the converter is closed");
+    return *conversion_;
+}
+
+py::list Converter::push(const py::buffer& frame, const py::object& start, const py::object& stop) {
+    const frc_frame_times times =
+        frame_times(time_argument(start, "start"), time_argument(stop, "stop"));
+    const py::buffer_info info = frame.request();
+    const std::size_t bytes = contiguous_bytes(info);
+    const auto* data = static_cast<const std::uint8_t*>(info.ptr);
+    std::vector<StoredPicture> pictures;
+    {
+        py::gil_scoped_release unlocked;
+        const std::lock_guard lock(mutex_);
+        tool::Conversion& stream = conversion();
+        if (ended_)
+            throw tool::ToolError("the stream has ended with flush(): reset() starts another");
+        if (bytes < static_cast<std::size_t>(frame_size_)) {
+            throw tool::ToolError("the frame holds " + std::to_string(bytes) +
+                                  " bytes, less than one picture of " +
+                                  std::to_string(frame_size_));
+        }
+        stream.put(data, times);
+        ++frames_in_;
+        pictures = store_.take();
+    }
+    shape_ = {py::dtype(info), info.shape, bytes};
+    return frames_of(std::move(pictures));
+}
+
+py::list Converter::flush() {
+    std::vector<StoredPicture> pictures;
+    {
+        py::gil_scoped_release unlocked;
+        const std::lock_guard lock(mutex_);
+        tool::Conversion& stream = conversion();
+        if (!ended_ && frames_in_ > 0) {
+            // The end of the stream offers a last frame once more, far past the end; the frames
+            // it completes start after the end and are left out, so none of its bytes are ever
+            // shown, and a blank picture does as well as the caller's last one (which may have
+            // been reused since).
+            const std::vector<std::uint8_t> blank(static_cast<std::size_t>(frame_size_));
+            stream.finish(blank.data());
+        }
+        ended_ = true;
+        pictures = store_.take();
+    }
+    return frames_of(std::move(pictures));
+}
+
+void Converter::reset() {
+    py::gil_scoped_release unlocked;
+    const std::lock_guard lock(mutex_);
+    conversion().restart();
+    store_.take();  // pictures held back by a failure belong to the old stream
+    statistics_ = {};
+    frames_in_ = 0;
+    ended_ = false;
+}
+
+void Converter::update(const ConverterOptions& options) {
+    const frc_v_settings settings = converter_settings(options);
+    const std::int32_t frame_size = input_frame_size(options);
+    py::gil_scoped_release unlocked;
+    const std::lock_guard lock(mutex_);
+    conversion().update(settings, frame_size);
+    store_.set_clear(tool::some_output_bytes_unwritten(settings));
+    options_ = options;
+    frame_size_ = frame_size;
+}
+
+void Converter::close() {
+    py::gil_scoped_release unlocked;
+    const std::lock_guard lock(mutex_);
+    conversion_.reset();
+    store_.take();
+}
+
+ConverterOptions Converter::options() const {
+    const std::lock_guard lock(mutex_);
+    return options_;
+}
+
+std::int32_t Converter::frame_size() const {
+    const std::lock_guard lock(mutex_);
+    return frame_size_;
+}
+
+tool::Rate Converter::input_rate() const {
+    const std::lock_guard lock(mutex_);
+    return options_.in_rate;
+}
+
+tool::Rate Converter::output_rate() const {
+    const std::lock_guard lock(mutex_);
+    return tool::output_rate(converter_settings(options_));
+}
+
+std::int64_t Converter::frames_in() const {
+    const std::lock_guard lock(mutex_);
+    return frames_in_;
+}
+
+std::int64_t Converter::frames_out() const {
+    const std::lock_guard lock(mutex_);
+    return statistics_.output_frames();
+}
+
+std::int64_t Converter::whole() const {
+    const std::lock_guard lock(mutex_);
+    return statistics_.whole();
+}
+
+std::int64_t Converter::woven() const {
+    const std::lock_guard lock(mutex_);
+    return statistics_.woven();
+}
+
+std::int64_t Converter::dropped() const {
+    const std::lock_guard lock(mutex_);
+    return statistics_.dropped(frames_in_);
+}
+
+py::list Converter::frames_of(std::vector<StoredPicture> pictures) const {
+    py::list frames;
+    for (StoredPicture& picture : pictures) {
+        const py::capsule owner(picture.bytes.get(),
+                                [](void* bytes) { delete[] static_cast<std::uint8_t*>(bytes); });
+        std::uint8_t* bytes = picture.bytes.release();
+        const py::array array =
+            picture.size == shape_.bytes
+                ? py::array(shape_.dtype, shape_.shape, {}, bytes, owner)
+                : py::array(py::dtype::of<std::uint8_t>(), {static_cast<py::ssize_t>(picture.size)},
+                            {}, bytes, owner);
+        py::object frame = array.attr("view")(frame_type_);
+        const tool::ConvertedFrame& converted = picture.frame;
+        frame.attr("index") = converted.index;
+        frame.attr("start") = converted.start;
+        frame.attr("stop") = converted.stop;
+        frame.attr("even") = converted.origin.even;
+        frame.attr("odd") = converted.origin.odd;
+        frame.attr("whole") = converted.origin.whole();
+        frames.append(std::move(frame));
+    }
+    return frames;
+}
+
+std::vector<tool::ConvertedFrame> cadence_rows(tool::Rate in_rate, tool::Rate out_rate,
+                                               const tool::ConversionFlags& flags,
+                                               std::int64_t frames) {
+    if (frames <= 0) throw tool::ToolError("frames must be above zero");
+    std::vector<tool::ConvertedFrame> rows;
+    tool::Conversion conversion(
+        cadence_settings(in_rate, out_rate, flags), 0, nullptr,
+        [&rows](const tool::ConvertedFrame& frame) { rows.push_back(frame); });
+    const std::uint8_t placeholder = 0;  // the tracer converts pictures of its own
+    frc_frame_times times{};
+    times.time_mode = FRC_TIME_MODE_NONE;
+    for (std::int64_t frame = 0; frame < frames; ++frame) conversion.put(&placeholder, times);
+    conversion.finish(&placeholder);
+    return rows;
+}
+
+}  // namespace frc::python

@@ -1,0 +1,36 @@
+#include "picture_store.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace frc::python {
+
+std::uint8_t* PictureStore::acquire(std::uint32_t size) noexcept {
+    if (!room_ || room_size_ != size) {
+        room_.reset(new (std::nothrow) std::uint8_t[size]);
+        room_size_ = room_ ? size : 0;
+        if (!room_) {
+            failed_ = true;
+            return nullptr;
+        }
+    }
+    if (clear_) std::memset(room_.get(), 0, size);
+    return room_.get();
+}
+
+void PictureStore::keep(const tool::ConvertedFrame& frame) {
+    kept_.push_back({std::move(room_), room_size_, frame});
+    room_size_ = 0;
+}
+
+void PictureStore::rethrow_failure() {
+    // Reported once: the next frame is given fresh memory again.
+    if (std::exchange(failed_, false)) throw std::bad_alloc();
+}
+
+std::vector<StoredPicture> PictureStore::take() {
+    return std::exchange(kept_, {});
+}
+
+}  // namespace frc::python

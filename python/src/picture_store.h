@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "frontend/conversion.h"
+
+namespace frc::python {
+
+// One output picture in memory of its own, which becomes the memory of one numpy array.
+struct StoredPicture {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    tool::ConvertedFrame frame;
+};
+
+// Gives the library fresh memory for each output picture and keeps the pictures of the output
+// frames until they are taken. It touches no Python object, so the library may run without the
+// interpreter's lock.
+class PictureStore final : public tool::PictureOutput {
+  public:
+    // With `clear`, each picture is zeroed before the library writes it, for the settings under
+    // which the library leaves some output bytes unwritten.
+    explicit PictureStore(bool clear) : clear_(clear) {}
+    void set_clear(bool clear) { clear_ = clear; }
+
+    std::uint8_t* acquire(std::uint32_t size) noexcept override;
+    void keep(const tool::ConvertedFrame& frame) override;
+    // Throws std::bad_alloc when the last acquire found no memory.
+    void rethrow_failure() override;
+
+    // The pictures kept since the last call, in output order.
+    std::vector<StoredPicture> take();
+
+  private:
+    // A picture that was not kept (one past the end of the stream) leaves its room to the next.
+    std::unique_ptr<std::uint8_t[]> room_;
+    std::size_t room_size_ = 0;
+    std::vector<StoredPicture> kept_;
+    bool clear_;
+    bool failed_ = false;
+};
+
+}  // namespace frc::python
