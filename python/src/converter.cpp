@@ -37,6 +37,14 @@ std::size_t contiguous_bytes(const py::buffer_info& info) {
     return static_cast<std::size_t>(info.size * info.itemsize);
 }
 
+// What the capsule of an output array owns: the picture's memory, which goes back to the pool
+// when the array is freed.
+struct ArrayMemory {
+    std::shared_ptr<PicturePool> pool;
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size;
+};
+
 frc_frame_times frame_times(std::optional<std::int64_t> start, std::optional<std::int64_t> stop) {
     if (stop && !start) throw tool::ToolError("a stop time needs a start time");
     frc_frame_times times{};
@@ -64,7 +72,7 @@ std::int32_t input_frame_size(const ConverterOptions& options) {
 Converter::Converter(const ConverterOptions& options)
     : options_(options),
       frame_size_(input_frame_size(options)),
-      store_(false),
+      store_(std::make_shared<PicturePool>(), false),
       frame_type_(py::module_::import("frc._frame").attr("Frame")) {
     const frc_v_settings settings = converter_settings(options);
     store_.set_clear(tool::some_output_bytes_unwritten(settings));
@@ -199,9 +207,14 @@ std::int64_t Converter::dropped() const {
 py::list Converter::frames_of(std::vector<StoredPicture> pictures) const {
     py::list frames;
     for (StoredPicture& picture : pictures) {
-        const py::capsule owner(picture.bytes.get(),
-                                [](void* bytes) { delete[] static_cast<std::uint8_t*>(bytes); });
-        std::uint8_t* bytes = picture.bytes.release();
+        std::uint8_t* bytes = picture.bytes.get();
+        auto memory = std::make_unique<ArrayMemory>(
+            ArrayMemory{store_.pool(), std::move(picture.bytes), picture.size});
+        const py::capsule owner(memory.get(), [](void* record) {
+            const std::unique_ptr<ArrayMemory> freed(static_cast<ArrayMemory*>(record));
+            freed->pool->give_back(std::move(freed->bytes), freed->size);
+        });
+        memory.release();
         const py::array array =
             picture.size == shape_.bytes
                 ? py::array(shape_.dtype, shape_.shape, {}, bytes, owner)

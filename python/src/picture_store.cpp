@@ -1,14 +1,13 @@
 #include "picture_store.h"
 
 #include <cstring>
-#include <new>
 #include <utility>
 
 namespace frc::python {
 
 std::uint8_t* PictureStore::acquire(std::uint32_t size) noexcept {
     if (!room_ || room_size_ != size) {
-        room_.reset(new (std::nothrow) std::uint8_t[size]);
+        room_ = pool_->take(size);
         room_size_ = room_ ? size : 0;
         if (!room_) {
             failed_ = true;

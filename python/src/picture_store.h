@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "frontend/conversion.h"
+#include "picture_pool.h"
 
 namespace frc::python {
 
@@ -16,14 +18,16 @@ struct StoredPicture {
     tool::ConvertedFrame frame;
 };
 
-// Gives the library fresh memory for each output picture and keeps the pictures of the output
-// frames until they are taken. It touches no Python object, so the library may run without the
-// interpreter's lock.
+// Gives the library memory of its own for each output picture, from `pool`, and keeps the
+// pictures of the output frames until they are taken. It touches no Python object, so the
+// library may run without the interpreter's lock.
 class PictureStore final : public tool::PictureOutput {
   public:
     // With `clear`, each picture is zeroed before the library writes it, for the settings under
     // which the library leaves some output bytes unwritten.
-    explicit PictureStore(bool clear) : clear_(clear) {}
+    PictureStore(std::shared_ptr<PicturePool> pool, bool clear)
+        : pool_(std::move(pool)), clear_(clear) {}
+    const std::shared_ptr<PicturePool>& pool() const { return pool_; }
     void set_clear(bool clear) { clear_ = clear; }
 
     std::uint8_t* acquire(std::uint32_t size) noexcept override;
@@ -35,6 +39,7 @@ class PictureStore final : public tool::PictureOutput {
     std::vector<StoredPicture> take();
 
   private:
+    std::shared_ptr<PicturePool> pool_;
     // A picture that was not kept (one past the end of the stream) leaves its room to the next.
     std::unique_ptr<std::uint8_t[]> room_;
     std::size_t room_size_ = 0;

@@ -242,3 +242,20 @@ def test_the_stub_names_what_the_module_has():
     assert all(hasattr(frc.Converter, name) for name in methods)
     public = {name for name in dir(frc.Converter) if not name.startswith("_")}
     assert public <= methods
+
+
+def test_memory_of_freed_frames_is_reused_and_held_frames_are_left_alone():
+    converter = frc.Converter(W, H, "GRAY", 25, 25)
+    pictures = [tagged_picture(i, W * H, W) for i in range(4)]
+    address = lambda frame: frame.__array_interface__["data"][0]
+    (held,) = converter.push(pictures[0])
+    (dropped,) = converter.push(pictures[1])
+    freed = address(dropped)
+    del dropped
+    gc.collect()
+    (again,) = converter.push(pictures[2])
+    assert address(again) == freed
+    assert (again == pictures[2]).all()
+    (last,) = converter.push(pictures[3])
+    assert len({address(held), address(again), address(last)}) == 3
+    assert (held == pictures[0]).all() and (last == pictures[3]).all()
