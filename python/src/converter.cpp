@@ -91,6 +91,8 @@ py::list Converter::push(const py::buffer& frame, const py::object& start, const
     const py::buffer_info info = frame.request();
     const std::size_t bytes = contiguous_bytes(info);
     const auto* data = static_cast<const std::uint8_t*>(info.ptr);
+    // Made before the conversion: nothing may fail between the library's work and the frames.
+    ArrayShape shape{py::dtype(info), info.shape, bytes};
     std::vector<StoredPicture> pictures;
     {
         py::gil_scoped_release unlocked;
@@ -107,7 +109,7 @@ py::list Converter::push(const py::buffer& frame, const py::object& start, const
         ++frames_in_;
         pictures = store_.take();
     }
-    shape_ = {py::dtype(info), info.shape, bytes};
+    shape_ = std::move(shape);
     return frames_of(std::move(pictures));
 }
 
