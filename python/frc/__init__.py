@@ -17,6 +17,11 @@ from ._frc import (
     formats,
 )
 
+# The types show as frc.Converter, frc.Error, ... in reprs and tracebacks, where users meet them.
+for _type in (CadenceRow, Converter, Error, Field, Format):
+    _type.__module__ = __name__
+del _type
+
 __all__ = [
     "TICKS_PER_SECOND",
     "CadenceRow",

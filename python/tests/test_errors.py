@@ -18,6 +18,7 @@ def converter(**arguments):
 
 def test_error_is_a_value_error():
     assert issubclass(frc.Error, ValueError)
+    assert f"{frc.Error.__module__}.{frc.Error.__name__}" == "frc.Error"
 
 
 @pytest.mark.parametrize("arguments, message", [
