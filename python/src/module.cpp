@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "arguments.h"
@@ -70,8 +71,9 @@ tool::ConversionFlags cadence_flags(bool progressive, bool whole_frames, bool ke
 // A code as the format argument takes it back: its four characters, or 0x hex where one of
 // them is not printable.
 std::string format_code(std::uint32_t code) {
+    constexpr int kCodeLetters = 4;
     std::string letters;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kCodeLetters; ++i) {
         const auto letter = static_cast<char>((code >> (8 * i)) & 0xFFu);
         if (letter < ' ' || letter > '~') {
             char hex[16];
