@@ -145,7 +145,10 @@ frc_frame_times Conversion::put(const std::uint8_t* data, frc_frame_times times)
     }
     if (times.time_mode != FRC_TIME_MODE_NONE) {
         times.start = library_time(times.start, origin_, frames_in_);
-        times.stop = library_time(times.stop, origin_, frames_in_);
+        // In FRC_TIME_MODE_START the library computes the stop; whatever the record held is not
+        // a time.
+        if (times.time_mode != FRC_TIME_MODE_START)
+            times.stop = library_time(times.stop, origin_, frames_in_);
     }
     frc_frame_times completed = offer(data, times, frames_in_);
     resume_at_.reset();
