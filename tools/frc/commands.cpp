@@ -14,7 +14,7 @@
 #include "frc/progress.h"
 #include "frc/report.h"
 #include "frc/svg.h"
-#include "frc/system.h"
+#include "frc/system_file.h"
 #include "frc/y4m.h"
 #include "frontend/conversion.h"
 #include "frontend/errors.h"
@@ -125,7 +125,7 @@ void write_file(const std::string& path, const std::string& content) {
     output->close();
 }
 
-// Mapping a file while truncating it for the output would pull the input away underneath.
+// Truncating the output would destroy the input before it is read.
 void refuse_same_file(const std::string& input, const std::string& output) {
     if (same_regular_file(input, output))
         throw ToolError("the input and the output are the same file");

@@ -23,12 +23,15 @@ void prepare_standard_streams();
 // asked to understand here).
 bool standard_error_is_terminal();
 
-// True when `input` and `output` name one regular file; "-" is standard input for `input` and
-// standard output for `output`. False when either cannot be looked at.
-bool same_regular_file(const std::string& input, const std::string& output);
-
 // What `path` names.
 enum class PathKind { missing, folder, file };
 PathKind path_kind(const std::string& path);
+
+#ifdef _WIN32
+// File names between the tool's UTF-8 and the wide names of Windows' own functions. A name that
+// is not valid UTF-8 becomes an empty name, which no file has.
+std::wstring wide_from_utf8(const std::string& text);
+std::string utf8_from_wide(const wchar_t* text);
+#endif
 
 }  // namespace frc::tool

@@ -10,8 +10,6 @@
 
 namespace frc::tool {
 
-namespace {
-
 std::string utf8_from_wide(const wchar_t* wide) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 0) return {};
@@ -21,7 +19,6 @@ std::string utf8_from_wide(const wchar_t* wide) {
     return text;
 }
 
-// A name that is not valid UTF-8 becomes an empty name, which no file has.
 std::wstring wide_from_utf8(const std::string& text) {
     const int size =
         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
@@ -31,41 +28,6 @@ std::wstring wide_from_utf8(const std::string& text) {
     wide.pop_back();
     return wide;
 }
-
-// Identifies a file by its volume and index, what Windows has in place of device and inode.
-struct FileIdentity {
-    bool regular = false;
-    DWORD volume = 0;
-    DWORD index_high = 0;
-    DWORD index_low = 0;
-};
-
-bool identify(HANDLE handle, FileIdentity* identity) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
-        GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information))
-        return false;
-    identity->regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    identity->volume = information.dwVolumeSerialNumber;
-    identity->index_high = information.nFileIndexHigh;
-    identity->index_low = information.nFileIndexLow;
-    return true;
-}
-
-bool identify(const std::string& path, DWORD standard_handle, FileIdentity* identity) {
-    if (path == "-") return identify(GetStdHandle(standard_handle), identity);
-    // Opened for its attributes only, sharing everything, so that no other program is disturbed;
-    // the backup flag lets a folder be opened as well.
-    const HANDLE handle = CreateFileW(wide_from_utf8(path).c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool known = identify(handle, identity);
-    CloseHandle(handle);
-    return known;
-}
-
-}  // namespace
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
     int count = 0;
@@ -94,13 +56,6 @@ bool standard_error_is_terminal() {
     // Consoles before Windows 10 do not know the sequence; they get no progress line.
     return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
            SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
-
-bool same_regular_file(const std::string& input, const std::string& output) {
-    FileIdentity in, out;
-    return identify(input, STD_INPUT_HANDLE, &in) && identify(output, STD_OUTPUT_HANDLE, &out) &&
-           in.regular && in.volume == out.volume && in.index_high == out.index_high &&
-           in.index_low == out.index_low;
 }
 
 PathKind path_kind(const std::string& path) {
