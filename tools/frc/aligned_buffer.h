@@ -7,12 +7,19 @@
 
 namespace frc::tool {
 
-// Uninitialised bytes that start on a kBufferAlignment boundary. The tool's input and output
-// buffers place large pictures on such a boundary: the library's copies of whole planes then run
-// between equally aligned addresses, where the processor's block copy is at its fastest (a
-// frame 6 bytes off the boundary, as the frame header leaves it, takes a quarter longer per
-// conversion of a 1080p clip).
-inline constexpr std::size_t kBufferAlignment = 64;
+// Uninitialised bytes that start on a page boundary, in which the tool's input and output
+// buffers place large pictures at a fixed distance past a boundary, kPicturePlacement.
+//
+// Where a picture lies relative to the library's own copies of frames decides how fast the
+// library copies it. A processor takes a load from an address 4 KiB apart from a store still in
+// flight as depending on it, and stalls (4K aliasing): a copy whose destination lies a few bytes
+// past its source, counted within a page, runs about half as fast. The library's frames come from
+// the system's allocator, which places large blocks a few bytes past a page boundary (16 with
+// glibc); a picture right on a boundary, or 6 bytes past one behind its frame header, is a few
+// bytes before them and makes a 1080p conversion a third slower. One cache line past the
+// boundary, each copy either starts behind its source or far ahead of it.
+inline constexpr std::size_t kBufferAlignment = 4096;
+inline constexpr std::size_t kPicturePlacement = 64;
 
 class AlignedBuffer {
   public:
@@ -25,9 +32,11 @@ class AlignedBuffer {
     std::uint8_t* data() const { return data_.get(); }
     std::size_t size() const { return size_; }
 
-    // The offset from `position` to the next one whose byte `lead` lies on the boundary.
+    // The offset from `position` to the next one whose byte `lead` lies kPicturePlacement past
+    // a boundary.
     static std::size_t gap_before(std::size_t position, std::size_t lead) {
-        return (kBufferAlignment - (position + lead) % kBufferAlignment) % kBufferAlignment;
+        return (kBufferAlignment + kPicturePlacement - (position + lead) % kBufferAlignment) %
+               kBufferAlignment;
     }
 
   private:

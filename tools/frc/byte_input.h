@@ -42,7 +42,7 @@ class ByteInput {
 
     // Makes at least `count` bytes available at data(), or all that is left when the input ends
     // first; returns the number available. When nothing is available, the bytes to come are read
-    // so that byte `lead` of them lies on a kBufferAlignment boundary (a frame behind its header).
+    // so that byte `lead` of them (a frame behind its header) is placed as kPicturePlacement says.
     // Bytes already available may move (data() changes), and bytes consumed before may be
     // overwritten; a fill that finds the input at its end with nothing available touches
     // nothing, so the last frame stays readable. Throws a ToolError on a read error.

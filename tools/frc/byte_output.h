@@ -15,9 +15,9 @@ namespace frc::tool {
 // Where the tool's output bytes go: a file, or standard output for "-". Output pictures are
 // written by the library straight into this buffer (reserve, then commit what was kept), and the
 // buffer goes out in large writes, so a run makes one system call per few megabytes, or per
-// picture when they are larger, and no copy of a picture. A large picture starts on a
-// kBufferAlignment boundary, behind its frame header: the bytes between two pictures are left
-// out of the writes.
+// picture when they are larger, and no copy of a picture. A large picture starts where the
+// library copies into it fastest (see kPicturePlacement), behind its frame header: the bytes
+// between two pictures are left out of the writes.
 class ByteOutput {
   public:
     // Opens `path` for writing, truncating it; "-" is standard output. Throws a ToolError naming
@@ -30,7 +30,7 @@ class ByteOutput {
     ByteOutput& operator=(const ByteOutput&) = delete;
 
     // `count` writable bytes, valid until the next reserve, write or flush. When `count` is at
-    // least kAlignedSize, byte `lead` of them lies on a kBufferAlignment boundary.
+    // least kAlignedSize, byte `lead` of them is placed as kPicturePlacement says.
     std::uint8_t* reserve(std::size_t count, std::size_t lead = 0);
     // Keeps the first `count` bytes of the last reserve.
     void commit(std::size_t count);
@@ -43,7 +43,7 @@ class ByteOutput {
 
     const std::string& name() const { return file_->name(); }
 
-    // Reservations of this size or more are aligned; smaller ones follow on without a gap.
+    // Reservations of this size or more are placed; smaller ones follow on without a gap.
     static constexpr std::size_t kAlignedSize = std::size_t{64} << 10;
 
   private:

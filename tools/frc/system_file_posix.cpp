@@ -54,10 +54,9 @@ std::unique_ptr<SystemFile> SystemFile::open_input(const std::string& path) {
     const off_t offset = lseek(descriptor, 0, SEEK_CUR);
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && offset >= 0 &&
         status.st_size >= offset) {
+        // No read-ahead advice: the system's own finds a file read front to back, and
+        // POSIX_FADV_SEQUENTIAL made reading a cached 1080p clip 4 % slower.
         file->remaining_size_ = static_cast<std::uint64_t>(status.st_size - offset);
-        // The whole file is read once from front to back: the widest read-ahead the system
-        // gives.
-        posix_fadvise(descriptor, offset, 0, POSIX_FADV_SEQUENTIAL);
     }
     widen_pipe(descriptor);
     return file;
