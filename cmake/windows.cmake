@@ -73,7 +73,7 @@ add_custom_command(OUTPUT ${FRC_WINE_PREFIX}.stamp
 add_custom_target(frc_wine_prefix ALL DEPENDS ${FRC_WINE_PREFIX}.stamp)
 
 # frc.exe must write what the frc of a host build writes; the tests compare the two programs.
-set(FRC_HOST_FRC "" CACHE FILEPATH
+set(FRC_HOST_FRC ${PROJECT_SOURCE_DIR}/build/release/tools/frc CACHE FILEPATH
   "The frc program of a Linux build, the reference for the tests of frc.exe")
 
 # The test lists are read when ctest starts, after the build has made the prefix.
