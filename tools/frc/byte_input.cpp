@@ -48,13 +48,14 @@ std::size_t ByteInput::fill(std::size_t count, std::size_t lead) {
     // With nothing left over, reading starts again at the front, where the pages are warm.
     std::size_t begin = available_ == 0 ? AlignedBuffer::gap_before(0, lead)
                                         : static_cast<std::size_t>(data_ - buffer_.data());
+    // A large request ends exactly where it asks, however the source cuts its reads, so that the
+    // next one starts with nothing left over.
+    const bool exact = count >= kExactReadSize;
     while (available_ < count) {
         if (begin + available_ >= buffer_.size()) begin = make_room(begin, count);
-        const std::size_t wanted = count - available_;
         const std::size_t room = buffer_.size() - begin - available_;
-        const std::size_t got =
-            source_->read_some(buffer_.data() + begin + available_,
-                               wanted >= kExactReadSize ? std::min(wanted, room) : room);
+        const std::size_t got = source_->read_some(
+            buffer_.data() + begin + available_, exact ? std::min(count - available_, room) : room);
         if (got == 0) {
             ended_ = true;
             break;
