@@ -48,34 +48,45 @@ std::size_t ByteInput::fill(std::size_t count, std::size_t lead) {
     // With nothing left over, reading starts again at the front, where the pages are warm.
     std::size_t begin = available_ == 0 ? AlignedBuffer::gap_before(0, lead)
                                         : static_cast<std::size_t>(data_ - buffer_.data());
-    if (begin + count > buffer_.size()) {
-        // Left-over bytes move to the very front; with none, begin is already at the front.
-        if (available_ > 0) begin = 0;
-        if (begin + count > buffer_.size()) {
-            // The buffer settles at the largest request and a header line beyond it, so that a
-            // frame behind a longer header than expected still fits without a move.
-            AlignedBuffer grown(std::max(kMinCapacity, count + kExactReadSize + kBufferAlignment));
-            if (available_ > 0) std::memcpy(grown.data() + begin, data_, available_);
-            buffer_ = std::move(grown);
-        } else if (available_ > 0) {
-            // Reads for small requests leave less than one request over: that is what moves.
-            std::memmove(buffer_.data(), data_, available_);
-        }
-    }
-    std::uint8_t* const front = buffer_.data() + begin;
+    // A large request ends exactly where it asks, however the source cuts its reads, so that the
+    // next one starts with nothing left over.
+    const bool exact = count >= kExactReadSize;
     while (available_ < count) {
-        const std::size_t wanted = count - available_;
+        if (begin + available_ >= buffer_.size()) begin = make_room(begin, count);
         const std::size_t room = buffer_.size() - begin - available_;
-        const std::size_t got =
-            source_->read_some(front + available_, wanted >= kExactReadSize ? wanted : room);
+        const std::size_t got = source_->read_some(
+            buffer_.data() + begin + available_, exact ? std::min(count - available_, room) : room);
         if (got == 0) {
             ended_ = true;
             break;
         }
         available_ += got;
     }
-    data_ = front;
+    data_ = buffer_.data() + begin;
     return available_;
+}
+
+std::size_t ByteInput::make_room(std::size_t begin, std::size_t count) {
+    // What is available keeps its place within a page, and with it the placement of a frame
+    // behind its header.
+    const std::size_t front = begin % kBufferAlignment;
+    const std::uint8_t* const available = available_ > 0 ? buffer_.data() + begin : nullptr;
+    // The buffer settles at the largest request and a header line beyond it, so that a frame
+    // behind a longer header than expected still fits without a move.
+    const std::size_t settled = std::max(kMinCapacity, front + count + kExactReadSize);
+    if (front < begin && front + count <= buffer_.size()) {
+        // Reads for small requests leave less than one request over: that is what moves.
+        if (available_ > 0) std::memmove(buffer_.data() + front, available, available_);
+        return front;
+    }
+    // Grown at once when the source is known to hold the request, otherwise by doubling, so
+    // that a header that announces a huge frame costs memory only as its bytes arrive.
+    const bool held = total_size_ && *total_size_ - position_ >= count;
+    AlignedBuffer grown(held ? settled
+                             : std::min(settled, std::max(kMinCapacity, 2 * buffer_.size())));
+    if (available_ > 0) std::memcpy(grown.data() + front, available, available_);
+    buffer_ = std::move(grown);
+    return front;
 }
 
 void ByteInput::consume(std::size_t count) {

@@ -65,6 +65,10 @@ class ByteInput {
     static constexpr std::size_t kMinCapacity = std::size_t{1} << 20;
 
   private:
+    // Makes room behind the available bytes, which start at `begin`, for a request of `count`,
+    // and returns where they start now.
+    std::size_t make_room(std::size_t begin, std::size_t count);
+
     std::unique_ptr<ByteSource> source_;
     AlignedBuffer buffer_;
     const std::uint8_t* data_ = nullptr;

@@ -27,11 +27,4 @@ bool standard_error_is_terminal();
 enum class PathKind { missing, folder, file };
 PathKind path_kind(const std::string& path);
 
-#ifdef _WIN32
-// File names between the tool's UTF-8 and the wide names of Windows' own functions. A name that
-// is not valid UTF-8 becomes an empty name, which no file has.
-std::wstring wide_from_utf8(const std::string& text);
-std::string utf8_from_wide(const wchar_t* text);
-#endif
-
 }  // namespace frc::tool

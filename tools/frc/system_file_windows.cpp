@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstring>
 
-#include "frc/system.h"
 #include "frc/system_file.h"
+#include "frc/wide_names.h"
 #include "frontend/errors.h"
 
 namespace frc::tool {
