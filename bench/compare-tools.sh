@@ -2,8 +2,11 @@
 # Times frc against the programs people would use instead, on one synthetic 1080p clip of 240
 # frames: ffmpeg's fps, telecine and separatefields filters (one thread, for a fair pair with
 # frc, and with ffmpeg's defaults), and GStreamer's videorate where gst-launch-1.0 is installed.
-# Every command writes Y4M to /dev/null; the commands of one comparison run alternately, each
-# RUNS times, and the medians are compared. Run by hand, never by CI:
+# Against the floor too: bench/io_floor.cpp, a host that makes exactly the library's copies and
+# reads with plain reads into one reused buffer, from a file and from a pipe. Commands write Y4M
+# to /dev/null, except in the rows "to a file on disk", where both sides pay for their writes
+# into WORK. The commands of one comparison run alternately, each RUNS times, and the medians are
+# compared. Run by hand, never by CI:
 #
 #   bench/compare-tools.sh [path/to/frc]      (default build/bench/tools/frc)
 #
@@ -47,6 +50,11 @@ if [ ! -s "$clip24" ] || [ ! -s "$clip30" ] || [ ! -s "$raw" ]; then
   sed '1s/F24000:1001/F30000:1001/' "$clip24" >"$clip30"
   ffmpeg -nostdin -v error -i "$clip24" -f rawvideo -y "$raw"
 fi
+# The floor, built from its source as its header says, whenever the source is newer.
+floor=$work/io_floor
+if [ ! -x "$floor" ] || [ "$root/bench/io_floor.cpp" -nt "$floor" ]; then
+  g++ -O2 -std=c++17 -o "$floor" "$root/bench/io_floor.cpp"
+fi
 # Warm the page cache, so every command reads from memory.
 cat "$clip24" "$clip30" "$raw" >/dev/null
 
@@ -79,6 +87,34 @@ if [ -n "$gst" ]; then
   comparisons+=(
     "videorate 23.976 to 29.97|1|gst_raw $raw 24000/1001 videorate ! video/x-raw,framerate=30000/1001|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null"
     "videorate 29.97 to 25|1|gst_raw $raw 30000/1001 videorate ! video/x-raw,framerate=25/1|$q_frc --quiet --progressive --rate 25 $clip30 /dev/null"
+  )
+fi
+# The floor: the same copies, no more, from a file and from a pipe (the floor reads /dev/stdin);
+# its count of frames on standard error is not wanted. Goal 0.91: frc within 1.1 times its time.
+# The pipes are in functions, since a comparison's fields are separated by the pipe sign.
+q_floor=$(printf %q "$floor")
+floor_piped() { cat "$1" | "$floor" /dev/stdin /dev/null "${@:2}" 2>/dev/null; }
+frc_piped() { cat "$1" | "$frc" "${@:2}" - /dev/null; }
+comparisons+=(
+  "floor 23.976 to 29.97, from a file|0.91|$q_floor $clip24 /dev/null frc 30000 1001 2>/dev/null|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null"
+  "floor 29.97 to 25, from a file|0.91|$q_floor $clip30 /dev/null frc 25 1 2>/dev/null|$q_frc --quiet --progressive --rate 25 $clip30 /dev/null"
+  "floor 23.976 to 29.97, from a pipe|0.91|floor_piped $clip24 frc 30000 1001|frc_piped $clip24 --quiet --rate 30000/1001"
+  "floor 29.97 to 25, from a pipe|0.91|floor_piped $clip30 frc 25 1|frc_piped $clip30 --quiet --progressive --rate 25"
+)
+# Writing to a file on disk (WORK's file system), each side to a file of its own, overwritten
+# by every run.
+out_frc=$(printf %q "$work/out-frc.y4m")
+out_other=$(printf %q "$work/out-other.y4m")
+comparisons+=(
+  "floor 23.976 to 29.97, to a file on disk|0.91|$q_floor $clip24 $out_other frc 30000 1001 2>/dev/null|$q_frc --quiet --rate 30000/1001 $clip24 $out_frc"
+)
+if [ -n "$gst" ]; then
+  gst_raw_to_file() {  # as gst_raw, into the file given first
+    "$gst" -q filesrc location="$2" ! rawvideoparse width=1920 height=1080 format=i420 \
+      framerate="$3" ! "${@:4}" ! y4menc ! filesink location="$1"
+  }
+  comparisons+=(
+    "videorate 23.976 to 29.97, to a file on disk|1|gst_raw_to_file $out_other $raw 24000/1001 videorate ! video/x-raw,framerate=30000/1001|$q_frc --quiet --rate 30000/1001 $clip24 $out_frc"
   )
 fi
 # For scale: reading the clip once, with nothing else done.
@@ -117,3 +153,4 @@ for line in "${comparisons[@]}"; do
     printf "%-44s %8.3f %8.3f %7.2f %5s %4s %10.2f\n", name, a, b, ratio, goal, met, best_b / best_a
   }'
 done
+rm -f "$work/out-frc.y4m" "$work/out-other.y4m"

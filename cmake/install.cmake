@@ -1,6 +1,7 @@
 # What `cmake --install` lays out for the library's users: the public header, the shared library
-# (on Windows the DLL in bin/ and its import library in lib/), a CMake package giving the
-# imported target bk_trans_video_framerate::bk_trans_video_framerate, and a pkg-config file.
+# (on Windows the DLL in bin/ and its two import libraries, GNU and MSVC, in lib/), a CMake
+# package giving the imported target bk_trans_video_framerate::bk_trans_video_framerate, and a
+# pkg-config file.
 # Both package files locate the tree relative to themselves, so an installed tree can be moved.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -23,6 +24,10 @@ install(TARGETS bk_trans_video_framerate EXPORT ${FRC_PACKAGE}-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# Windows: the MSVC import library beside the GNU one.
+if(FRC_MSVC_IMPORT_LIBRARY)
+  install(FILES ${FRC_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 install(EXPORT ${FRC_PACKAGE}-targets NAMESPACE ${FRC_PACKAGE}::
   DESTINATION ${FRC_PACKAGE_CMAKE_DIR})

@@ -14,6 +14,23 @@ if(MINGW)
   target_link_options(bk_trans_video_framerate PRIVATE -static)
 endif()
 
+# Visual Studio links a DLL through an import library of its own format, so the DLL comes with
+# bk_trans_video_framerate.lib too, made by dlltool from the module-definition file that lists
+# the six exports: a Visual Studio project needs neither the GNU import library nor a tool to
+# make one. It is written in the build folder under its plain name, which dlltool also gives
+# its members.
+set(FRC_MSVC_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/bk_trans_video_framerate.lib)
+set(FRC_MODULE_DEFINITION ${PROJECT_SOURCE_DIR}/api/bk_trans_video_framerate.def)
+add_custom_command(OUTPUT ${FRC_MSVC_IMPORT_LIBRARY}
+  COMMAND ${CMAKE_DLLTOOL} --machine i386:x86-64 --input-def ${FRC_MODULE_DEFINITION}
+    --dllname $<TARGET_FILE_NAME:bk_trans_video_framerate> --output-lib bk_trans_video_framerate.lib
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+  DEPENDS ${FRC_MODULE_DEFINITION}
+  COMMENT "Making the MSVC import library bk_trans_video_framerate.lib"
+  VERBATIM)
+add_custom_target(bk_trans_video_framerate_msvc_import_library ALL
+  DEPENDS ${FRC_MSVC_IMPORT_LIBRARY})
+
 if(NOT CMAKE_CROSSCOMPILING OR NOT FRC_BUILD_TESTS)
   return()
 endif()
@@ -54,6 +71,10 @@ add_custom_command(OUTPUT ${FRC_WINE_PREFIX}.stamp
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.cmake
   COMMENT "Creating the Wine prefix for the tests")
 add_custom_target(frc_wine_prefix ALL DEPENDS ${FRC_WINE_PREFIX}.stamp)
+
+# frc.exe must write what the frc of a host build writes; the tests compare the two programs.
+set(FRC_HOST_FRC ${PROJECT_SOURCE_DIR}/build/release/tools/frc CACHE FILEPATH
+  "The frc program of a Linux build, the reference for the tests of frc.exe")
 
 # The test lists are read when ctest starts, after the build has made the prefix.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -1,14 +1,17 @@
 // Writes the seed corpus of the fuzz targets: the cases that the tests hold in their tables,
 // encoded as each target decodes its input. Usage: fuzz_seeds CORPUS_DIR (fuzz/corpus).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/api_script.h"
+#include "fuzz/frame_reader_case.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/layout_copy_case.h"
 #include "picture/fourcc.h"
@@ -364,6 +367,68 @@ void write_api_seeds(const fs::path& dir) {
     }
 }
 
+void write_frame_reader_seeds(const fs::path& dir) {
+    // Streams of 4x2 4:2:0 frames (12 bytes) whose bytes tell the frames apart.
+    const std::string header = "YUV4MPEG2 W4 H2 F25:1 Ip C420jpeg\n";
+    const auto frames = [](int count, const std::string& frame_header) {
+        std::string text;
+        for (int frame = 0; frame < count; ++frame)
+            text += frame_header + std::string(12, static_cast<char>('a' + frame));
+        return text;
+    };
+    const std::string whole = header + frames(3, "FRAME\n");
+    const struct {
+        const char* name;
+        std::string stream;
+    } streams[] = {
+        {"three-frames", whole},
+        {"frame-parameters", header + frames(2, "FRAME Ixyz XA=1\n")},
+        {"cut-in-frame-header", whole.substr(0, whole.size() - 15)},
+        {"cut-in-frame", whole.substr(0, whole.size() - 5)},
+        {"broken-frame-header", header + "FRAMX\n" + std::string(12, 'a')},
+        {"empty", ""},
+        {"not-y4m", "RIFF....AVI LIST"},
+        {"no-header-end", "YUV4MPEG2 W64 H48"},
+        {"no-width", "YUV4MPEG2 H48 F25:1\n"},
+        {"bad-rate-tag", "YUV4MPEG2 W64 H48 F25\n"},
+        {"bad-interlace", "YUV4MPEG2 W64 H48 F25:1 Iz\n"},
+        {"colour-space", "YUV4MPEG2 W64 H48 F25:1 C444alpha\n"},
+        {"odd-width", "YUV4MPEG2 W63 H48 F25:1 C420jpeg\n"},
+        {"every-tag", "YUV4MPEG2 W64 H48 F30000:1001 It A1:1 C420mpeg2 XYSCSS=420MPEG2\n" +
+                          std::string("FRAME\n") + std::string(64 * 48 * 3 / 2, 'f')},
+        {"ten-bit", "YUV4MPEG2 W4 H2 F25:1 C444p10\nFRAME\n" + std::string(48, 'p')},
+        {"huge-frame", "YUV4MPEG2 W65534 H32766 F25:1 Cmono\nFRAME\n" + std::string(64, 'h')},
+    };
+    const struct {
+        const char* name;
+        std::uint8_t flags;
+        std::uint8_t cuts[8];
+    } ways[] = {
+        {"file", 0, {}},
+        {"pipe", kCutReads, {}},
+        {"pipe-cut", kCutReads, {1, 5, 0, 7, 2, 0, 13, 3}},
+    };
+    for (const auto& way : ways) {
+        for (const auto& s : streams) {
+            FrameReaderCase c;
+            c.flags = way.flags;
+            std::copy(std::begin(way.cuts), std::end(way.cuts), std::begin(c.cuts));
+            c.stream = s.stream;
+            FuzzOutput out;
+            encode_frame_reader_case(out, c);
+            write_seed(dir, std::string(s.name) + "-" + way.name, out);
+        }
+        FrameReaderCase raw;
+        raw.flags = static_cast<std::uint8_t>(way.flags | kRawFrames);
+        std::copy(std::begin(way.cuts), std::end(way.cuts), std::begin(raw.cuts));
+        raw.raw_frame_size = 10;
+        raw.stream = std::string(34, 'r');
+        FuzzOutput out;
+        encode_frame_reader_case(out, raw);
+        write_seed(dir, std::string("raw-truncated-") + way.name, out);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -374,5 +439,6 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     write_layout_copy_seeds(root / "layout_copy");
     write_api_seeds(root / "api");
+    write_frame_reader_seeds(root / "frame_reader");
     return 0;
 }

@@ -7,7 +7,8 @@
 #   tsan     ThreadSanitizer (the instances-on-threads tests are the ones that matter there)
 #   fuzz     every fuzz target for FRC_FUZZ_SECONDS (default 60) over its corpus; each target
 #            counts as one test, failed by any finding
-#   windows  the DLL and the public-interface tests cross-built with mingw-w64, run under Wine
+#   windows  the DLL, frc.exe and the public-interface tests cross-built with mingw-w64, run under
+#            Wine; frc.exe is compared with the release build's frc, which is built first
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -66,7 +67,7 @@ run_fuzzers() {
   done
 }
 
-# The DLL and the tests cross-built with mingw-w64, run under Wine.
+# The DLL, frc.exe and the tests cross-built with mingw-w64, run under Wine.
 run_windows() {
   local log
   log=$(mktemp)

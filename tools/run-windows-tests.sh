@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Cross-builds bk_trans_video_framerate.dll and its tests with mingw-w64 (the "windows" preset),
-# runs them under Wine without a display, in the Wine prefix of the build directory (made by the
-# build when it is missing, so a clean clone gets a fresh one), and prints ctest's summary line.
+# Cross-builds bk_trans_video_framerate.dll, frc.exe and their tests with mingw-w64 (the "windows"
+# preset), runs them under Wine without a display, in the Wine prefix of the build directory (made
+# by the build when it is missing, so a clean clone gets a fresh one), and prints ctest's summary
+# line.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/windows
 started=$SECONDS
 echo "== windows"
+# frc.exe is tested against the frc program of the release build (the windows preset's
+# FRC_HOST_FRC), which is built first, or brought up to date.
+if { [ -f build/release/CMakeCache.txt ] || cmake --preset release >/dev/null; } &&
+  cmake --build --preset release --target frc; then
+  :
+else
+  echo "== windows: the reference program build/release/tools/frc failed to build"
+  exit 1
+fi
 if ! cmake --preset windows >/dev/null || ! cmake --build --preset windows; then
   echo "== windows: the build failed"
   exit 1

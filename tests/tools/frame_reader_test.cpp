@@ -33,7 +33,7 @@ void PrintTo(Source source, std::ostream* os) {
     *os << (source == Source::kMemory ? "memory" : source == Source::kFile ? "file" : "pipe");
 }
 
-// Delivers the same bytes as memory, as a mapped file and through a pipe written in small
+// Delivers the same bytes from memory, from a file and through a pipe written in small
 // pieces, so that the reader meets frames split across reads.
 class Input {
   public:

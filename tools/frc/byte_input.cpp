@@ -1,103 +1,92 @@
 #include "frc/byte_input.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cstring>
 
-#include "frontend/errors.h"
+#include "frc/system_file.h"
 
 namespace frc::tool {
 
 namespace {
 
-// Reads of a pipe ask for at least this much, so that small frames cost no call each.
-constexpr int kPipeSize = 1 << 20;
-constexpr std::size_t kMinReadBlock = std::size_t{4} << 20;
-
-std::string describe(const std::string& path) {
-    return path == "-" ? std::string("standard input") : "'" + path + "'";
-}
-
-// Memory the caller keeps alive: a whole mapped file or a block handed in.
-class MemoryInput final : public ByteInput {
+// Memory the caller keeps alive, read like a file.
+class MemorySource final : public ByteSource {
   public:
-    // `skip` bytes at the front were consumed before the tool started (standard input).
-    MemoryInput(std::string name, const std::uint8_t* data, std::size_t size, void* mapping,
-                std::size_t skip = 0)
-        : ByteInput(std::move(name)), mapping_(mapping), mapping_size_(size) {
-        data_ = data + skip;
-        available_ = size - skip;
-        total_size_ = available_;
+    MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), left_(size) {}
+    std::size_t read_some(std::uint8_t* data, std::size_t count) override {
+        const std::size_t got = std::min(count, left_);
+        if (got > 0) std::memcpy(data, data_, got);
+        data_ += got;
+        left_ -= got;
+        return got;
     }
-    ~MemoryInput() override {
-        if (mapping_) munmap(mapping_, mapping_size_);
-    }
-    std::size_t fill(std::size_t) override { return available_; }
+    std::optional<std::uint64_t> remaining_size() const override { return left_; }
+    const std::string& name() const override { return name_; }
 
   private:
-    void* mapping_;
-    std::size_t mapping_size_;
-};
-
-// A descriptor read in large blocks into one growing buffer.
-class StreamInput final : public ByteInput {
-  public:
-    StreamInput(std::string name, int fd, bool owned)
-        : ByteInput(std::move(name)), fd_(fd), owned_(owned) {}
-    ~StreamInput() override {
-        if (owned_) close(fd_);
-    }
-
-    std::size_t fill(std::size_t count) override {
-        if (available_ >= count || ended_) return available_;
-        std::size_t begin = static_cast<std::size_t>(data_ - buffer_.data());
-        if (begin + count > buffer_.size()) {
-            // Move what is left to the front; grow only when one request is larger than the
-            // buffer, so the buffer settles at the size of a frame and its header.
-            if (available_ > 0) std::memmove(buffer_.data(), data_, available_);
-            begin = 0;
-            // Twice the request, so that the rest of a frame is moved only every other frame.
-            if (count > buffer_.size()) buffer_.resize(std::max(2 * count, kMinReadBlock));
-        }
-        while (available_ < count) {
-            std::uint8_t* end = buffer_.data() + begin + available_;
-            const std::size_t room = buffer_.size() - begin - available_;
-            const ssize_t got = read(fd_, end, room);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw ToolError("cannot read " + name() + ": " + std::strerror(errno));
-            if (got == 0) {
-                ended_ = true;
-                break;
-            }
-            available_ += static_cast<std::size_t>(got);
-        }
-        data_ = buffer_.data() + begin;
-        return available_;
-    }
-
-  private:
-    int fd_;
-    bool owned_;
-    bool ended_ = false;
-    std::vector<std::uint8_t> buffer_;
+    const std::uint8_t* data_;
+    std::size_t left_;
+    std::string name_ = "memory";
 };
 
 }  // namespace
 
-void widen_pipe(int fd) {
-#ifdef F_SETPIPE_SZ
-    struct stat status {};
-    // A pipe holds 64 KiB by default; a wider one moves a frame in fewer calls. Refusal (the
-    // system's limit for unprivileged users) changes nothing.
-    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
-#else
-    (void)fd;
-#endif
+ByteInput::ByteInput(std::unique_ptr<ByteSource> source)
+    : source_(std::move(source)), total_size_(source_->remaining_size()) {}
+
+std::unique_ptr<ByteInput> ByteInput::open(const std::string& path) {
+    return std::make_unique<ByteInput>(SystemFile::open_input(path));
+}
+
+std::unique_ptr<ByteInput> ByteInput::from_memory(const std::uint8_t* data, std::size_t size) {
+    return std::make_unique<ByteInput>(std::make_unique<MemorySource>(data, size));
+}
+
+std::size_t ByteInput::fill(std::size_t count, std::size_t lead) {
+    if (available_ >= count || ended_) return available_;
+    // With nothing left over, reading starts again at the front, where the pages are warm.
+    std::size_t begin = available_ == 0 ? AlignedBuffer::gap_before(0, lead)
+                                        : static_cast<std::size_t>(data_ - buffer_.data());
+    // A large request ends exactly where it asks, however the source cuts its reads, so that the
+    // next one starts with nothing left over.
+    const bool exact = count >= kExactReadSize;
+    while (available_ < count) {
+        if (begin + available_ >= buffer_.size()) begin = make_room(begin, count);
+        const std::size_t room = buffer_.size() - begin - available_;
+        const std::size_t got = source_->read_some(
+            buffer_.data() + begin + available_, exact ? std::min(count - available_, room) : room);
+        if (got == 0) {
+            ended_ = true;
+            break;
+        }
+        available_ += got;
+    }
+    data_ = buffer_.data() + begin;
+    return available_;
+}
+
+std::size_t ByteInput::make_room(std::size_t begin, std::size_t count) {
+    // What is available keeps its place within a page, and with it the placement of a frame
+    // behind its header.
+    const std::size_t front = begin % kBufferAlignment;
+    const std::uint8_t* const available = available_ > 0 ? buffer_.data() + begin : nullptr;
+    // The buffer settles at the largest request and a header line beyond it, so that a frame
+    // behind a longer header than expected still fits without a move.
+    const std::size_t settled = std::max(kMinCapacity, front + count + kExactReadSize);
+    if (front < begin && front + count <= buffer_.size()) {
+        // Reads for small requests leave less than one request over: that is what moves.
+        if (available_ > 0) std::memmove(buffer_.data() + front, available, available_);
+        return front;
+    }
+    // Grown at once when the source is known to hold the request, otherwise by doubling, so
+    // that a header that announces a huge frame costs memory only as its bytes arrive.
+    const bool held = total_size_ && *total_size_ - position_ >= count;
+    AlignedBuffer grown(held ? settled
+                             : std::min(settled, std::max(kMinCapacity, 2 * buffer_.size())));
+    if (available_ > 0) std::memcpy(grown.data() + front, available, available_);
+    buffer_ = std::move(grown);
+    return front;
 }
 
 void ByteInput::consume(std::size_t count) {
@@ -105,33 +94,6 @@ void ByteInput::consume(std::size_t count) {
     data_ += count;
     available_ -= count;
     position_ += count;
-}
-
-std::unique_ptr<ByteInput> ByteInput::open(const std::string& path) {
-    const bool standard = path == "-";
-    const int fd = standard ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw ToolError("cannot open input " + describe(path) + ": " + std::strerror(errno));
-    struct stat status {};
-    const off_t offset = lseek(fd, 0, SEEK_CUR);
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && offset >= 0 &&
-        status.st_size > offset) {
-        const auto size = static_cast<std::size_t>(status.st_size);
-        void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapping != MAP_FAILED) {
-            madvise(mapping, size, MADV_SEQUENTIAL);
-            if (!standard) close(fd);
-            return std::make_unique<MemoryInput>(describe(path),
-                                                 static_cast<std::uint8_t*>(mapping), size, mapping,
-                                                 static_cast<std::size_t>(offset));
-        }
-    }
-    widen_pipe(fd);
-    return std::make_unique<StreamInput>(describe(path), fd, !standard);
-}
-
-std::unique_ptr<ByteInput> ByteInput::from_memory(const std::uint8_t* data, std::size_t size) {
-    return std::make_unique<MemoryInput>("memory", data, size, nullptr);
 }
 
 }  // namespace frc::tool

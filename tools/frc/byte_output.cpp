@@ -1,14 +1,8 @@
 #include "frc/byte_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cstring>
-
-#include "frc/byte_input.h"
-#include "frontend/errors.h"
 
 namespace frc::tool {
 
@@ -19,34 +13,34 @@ constexpr std::size_t kWriteBlock = std::size_t{4} << 20;
 
 }  // namespace
 
-ByteOutput::ByteOutput(std::string name, int fd, bool owned)
-    : name_(std::move(name)), fd_(fd), owned_(owned) {}
+ByteOutput::ByteOutput(std::unique_ptr<SystemFile> file) : file_(std::move(file)) {}
 
-ByteOutput::~ByteOutput() {
-    if (owned_ && fd_ >= 0) ::close(fd_);
-}
+ByteOutput::~ByteOutput() = default;
 
 std::unique_ptr<ByteOutput> ByteOutput::open(const std::string& path) {
-    if (path == "-") {
-        widen_pipe(STDOUT_FILENO);
-        return std::unique_ptr<ByteOutput>(new ByteOutput("standard output", STDOUT_FILENO, false));
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw ToolError("cannot open output '" + path + "': " + std::strerror(errno));
-    return std::unique_ptr<ByteOutput>(new ByteOutput("'" + path + "'", fd, true));
+    return std::unique_ptr<ByteOutput>(new ByteOutput(SystemFile::open_output(path)));
 }
 
-std::uint8_t* ByteOutput::reserve(std::size_t count) {
-    if (buffer_.size() - used_ < count) {
+std::uint8_t* ByteOutput::reserve(std::size_t count, std::size_t lead) {
+    const bool aligned = count >= kAlignedSize;
+    std::size_t begin = used_ + (aligned ? AlignedBuffer::gap_before(used_, lead) : 0);
+    if (begin + count > buffer_.size()) {
         flush();
-        if (buffer_.size() < count) buffer_.resize(std::max(count, kWriteBlock));
+        begin = aligned ? AlignedBuffer::gap_before(0, lead) : 0;
+        if (begin + count > buffer_.size())
+            buffer_ = AlignedBuffer(std::max(begin + count, kWriteBlock));
     }
-    return buffer_.data() + used_;
+    reserved_ = begin;
+    return buffer_.data() + begin;
 }
 
 void ByteOutput::commit(std::size_t count) {
-    assert(used_ + count <= buffer_.size());
-    used_ += count;
+    assert(reserved_ + count <= buffer_.size());
+    if (!runs_.empty() && runs_.back().second == reserved_)
+        runs_.back().second += count;
+    else
+        runs_.emplace_back(reserved_, reserved_ + count);
+    used_ = reserved_ + count;
 }
 
 void ByteOutput::write(const void* data, std::size_t count) {
@@ -55,27 +49,21 @@ void ByteOutput::write(const void* data, std::size_t count) {
 }
 
 void ByteOutput::flush() {
-    std::size_t done = 0;
-    while (done < used_) {
-        const ssize_t wrote = ::write(fd_, buffer_.data() + done, used_ - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) {
-            used_ = 0;
-            throw ToolError("cannot write output " + name_ + ": " + std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
     used_ = 0;
+    try {
+        for (const auto& [begin, end] : runs_)
+            file_->write_all(buffer_.data() + begin, end - begin);
+    } catch (...) {
+        // What failed to go out is not offered again.
+        runs_.clear();
+        throw;
+    }
+    runs_.clear();
 }
 
 void ByteOutput::close() {
     flush();
-    if (owned_) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
-            throw ToolError("cannot write output " + name_ + ": " + std::strerror(errno));
-    }
+    file_->close();
 }
 
 }  // namespace frc::tool

@@ -7,6 +7,7 @@
 
 #include "frc/commands.h"
 #include "frc/options.h"
+#include "frc/system.h"
 #include "frontend/errors.h"
 
 namespace frc::tool {
@@ -69,6 +70,24 @@ void add_rates(CLI::App& app, std::string& in_rate, std::string& rate, bool defa
     }
 }
 
+// An existing file, looked up through the system's own names (UTF-8 on every system), with the
+// messages of CLI11's ExistingFile.
+CLI::Validator existing_file() {
+    return CLI::Validator(
+        [](std::string& path) -> std::string {
+            switch (path_kind(path)) {
+                case PathKind::missing:
+                    return "File does not exist: " + path;
+                case PathKind::folder:
+                    return "File is actually a directory: " + path;
+                case PathKind::file:
+                    break;
+            }
+            return {};
+        },
+        "FILE");
+}
+
 int report(const ToolError& error) {
     std::fprintf(stderr, "frc: error: %s\n", error.what());
     if (error.exit_code() == kExitUsage) std::fputs(kUsage, stderr);
@@ -111,7 +130,7 @@ int run_cli(int argc, char** argv) {
     app.add_option("--timestamps", convert.timestamps,
                    "start time of each input frame, timecode format v2 (milliseconds); the output "
                    "is at a constant rate")
-        ->check(CLI::ExistingFile);
+        ->check(existing_file());
     app.add_option("--timings", convert.timings,
                    "write one CSV line per output frame: times and the input fields it shows");
     app.add_flag("-q,--quiet", convert.quiet, "no progress line and no summary");
@@ -128,7 +147,7 @@ int run_cli(int argc, char** argv) {
     cadence_command
         ->add_option("--timestamps", cadence.timestamps,
                      "start times of the input frames, timecode format v2")
-        ->check(CLI::ExistingFile);
+        ->check(existing_file());
     cadence_command->add_option("--svg", cadence.svg, "also draw the cadence into this SVG file");
 
     DemoArguments demo;

@@ -1,7 +1,5 @@
 #include "frc/commands.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -16,6 +14,7 @@
 #include "frc/progress.h"
 #include "frc/report.h"
 #include "frc/svg.h"
+#include "frc/system_file.h"
 #include "frc/y4m.h"
 #include "frontend/conversion.h"
 #include "frontend/errors.h"
@@ -126,16 +125,10 @@ void write_file(const std::string& path, const std::string& content) {
     output->close();
 }
 
-// Mapping a file while truncating it for the output would pull the input away underneath.
+// Truncating the output would destroy the input before it is read.
 void refuse_same_file(const std::string& input, const std::string& output) {
-    struct stat in {
-    }, out{};
-    const bool in_known = input == "-" ? fstat(0, &in) == 0 : stat(input.c_str(), &in) == 0;
-    const bool out_known = output == "-" ? fstat(1, &out) == 0 : stat(output.c_str(), &out) == 0;
-    if (in_known && out_known && S_ISREG(in.st_mode) && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino) {
+    if (same_regular_file(input, output))
         throw ToolError("the input and the output are the same file");
-    }
 }
 
 template <typename Output>

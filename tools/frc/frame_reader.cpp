@@ -72,7 +72,7 @@ const std::uint8_t* FrameReader::next() {
         pending_ = nullptr;
     }
     const std::size_t header_guess = header_ ? kPlainFrameHeader : 0;
-    if (input_.fill(header_guess + frame_size_) == 0) return nullptr;
+    if (input_.fill(header_guess + frame_size_, header_guess) == 0) return nullptr;
     if (header_) {
         const std::optional<std::size_t> length = front_line("frame header");
         const std::string_view line(reinterpret_cast<const char*>(input_.data()),

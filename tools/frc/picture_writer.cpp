@@ -11,7 +11,7 @@ std::uint8_t* PictureWriter::acquire(std::uint32_t size) noexcept {
     if (failure_) return nullptr;
     try {
         reserved_ = frame_header_.size() + size;
-        std::uint8_t* room = output_.reserve(reserved_);
+        std::uint8_t* room = output_.reserve(reserved_, frame_header_.size());
         std::memcpy(room, frame_header_.data(), frame_header_.size());
         if (clear_) std::memset(room + frame_header_.size(), 0, size);
         return room + frame_header_.size();

@@ -1,9 +1,9 @@
 #include "frc/progress.h"
 
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstdio>
+
+#include "frc/system.h"
 
 namespace frc::tool {
 
@@ -32,7 +32,7 @@ Progress::Progress(bool enabled, std::optional<std::int64_t> expected_frames)
       drawn_(started_) {}
 
 bool Progress::standard_error_is_terminal() {
-    return isatty(STDERR_FILENO) == 1;
+    return frc::tool::standard_error_is_terminal();
 }
 
 std::string Progress::line(std::int64_t frames_in, std::int64_t frames_out, double elapsed,

@@ -1,6 +1,7 @@
 #include "frontend/timestamps.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -96,7 +97,10 @@ Timestamps parse_timecodes_v2(std::string_view text, const std::string& source) 
 }
 
 Timestamps read_timecodes_v2(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    // The name is UTF-8, which a path of char8_t is on every system (on Windows a plain string
+    // would be read in the ANSI code page).
+    const std::u8string name(path.begin(), path.end());
+    std::ifstream file(std::filesystem::path(name), std::ios::binary);
     if (!file) throw ToolError("cannot open timestamps file '" + path + "'");
     std::ostringstream text;
     text << file.rdbuf();
