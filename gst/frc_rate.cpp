@@ -349,21 +349,6 @@ gboolean gst_frc_rate_sink_event(GstBaseTransform* trans, GstEvent* event) {
     GstFrcRate* self = self_of(trans);
     ElementState& state = *self->state;
     switch (GST_EVENT_TYPE(event)) {
-        case GST_EVENT_CAPS: {
-            GstCaps* caps = nullptr;
-            gst_event_parse_caps(event, &caps);
-            GstVideoInfo info;
-            if (gst_video_info_from_caps(&info, caps) &&
-                frc::gst::fourcc_of(GST_VIDEO_INFO_FORMAT(&info)) == 0) {
-                GST_ELEMENT_ERROR(self, CORE, NEGOTIATION,
-                                  ("frcrate cannot convert the format %s",
-                                   gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info))),
-                                  ("caps %" GST_PTR_FORMAT, static_cast<void*>(caps)));
-                gst_event_unref(event);
-                return FALSE;
-            }
-            break;
-        }
         case GST_EVENT_SEGMENT: {
             const GstSegment* segment = nullptr;
             gst_event_parse_segment(event, &segment);
@@ -396,6 +381,23 @@ gboolean gst_frc_rate_sink_event(GstBaseTransform* trans, GstEvent* event) {
             break;
     }
     return GST_BASE_TRANSFORM_CLASS(gst_frc_rate_parent_class)->sink_event(trans, event);
+}
+
+// Caps of a raw format the library does not have are refused, as the pad templates refuse them;
+// fixed caps of such a format are what upstream meant to send, so the refusal says which format.
+gboolean gst_frc_rate_accept_caps(GstBaseTransform* trans, GstPadDirection direction,
+                                  GstCaps* caps) {
+    if (GST_BASE_TRANSFORM_CLASS(gst_frc_rate_parent_class)->accept_caps(trans, direction, caps))
+        return TRUE;
+    GstVideoInfo info;
+    if (gst_caps_is_fixed(caps) && gst_video_info_from_caps(&info, caps) &&
+        frc::gst::fourcc_of(GST_VIDEO_INFO_FORMAT(&info)) == 0) {
+        GST_ELEMENT_WARNING(trans, CORE, NEGOTIATION,
+                            ("frcrate cannot convert the format %s",
+                             gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info))),
+                            ("caps %" GST_PTR_FORMAT, static_cast<void*>(caps)));
+    }
+    return FALSE;
 }
 
 // Gives the stream the base class's pool once allocation has been decided.
@@ -656,6 +658,7 @@ static void gst_frc_rate_class_init(GstFrcRateClass* klass) {
     transform_class->transform_caps = gst_frc_rate_transform_caps;
     transform_class->fixate_caps = gst_frc_rate_fixate_caps;
     transform_class->set_caps = gst_frc_rate_set_caps;
+    transform_class->accept_caps = gst_frc_rate_accept_caps;
     transform_class->decide_allocation = gst_frc_rate_decide_allocation;
     transform_class->propose_allocation = gst_frc_rate_propose_allocation;
     transform_class->sink_event = gst_frc_rate_sink_event;

@@ -1,5 +1,6 @@
 #include "input_clock.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace frc::gst {
@@ -20,7 +21,10 @@ std::optional<frc_frame_times> InputClock::times_for(std::optional<std::int64_t>
     times.time_mode = FRC_TIME_MODE_NONE;
     if (!start) return times;
     const std::int64_t ticks = ticks_from_nanoseconds(*start);
-    if (std::abs(ticks - library_time()) <= kClockTolerance) return times;
+    const bool nominal_length =
+        !duration || std::abs(static_cast<double>(ticks_from_nanoseconds(*duration)) -
+                              frame_length_) <= kClockTolerance + 0.5;
+    if (std::abs(ticks - library_time()) <= kClockTolerance && nominal_length) return times;
     if (last_ && ticks < last_->start) return std::nullopt;
     times.start = ticks;
     if (duration && *duration > 0) {

@@ -23,11 +23,15 @@ std::int64_t nanoseconds_from_ticks(std::int64_t ticks);
 inline constexpr std::int64_t kClockTolerance = 1;
 
 // Chooses how each input frame is timed. Frames whose timestamps follow the library's running
-// time are timed by the library (a constant-rate stream, as decoders and parsers stamp it); a
-// frame that departs from it (variable rate, a gap) comes with its own start, and its own stop
-// when the buffer has a duration. Times are relative to the segment start.
+// time, lasting one frame at the nominal rate, are timed by the library (a constant-rate
+// stream, as decoders and parsers stamp it); a frame that departs from it (variable rate, a gap)
+// comes with its own start, and its own stop when the buffer has a duration. Times are relative
+// to the segment start.
 class InputClock {
   public:
+    // The nominal length of one input frame, in ticks.
+    void set_frame_length(double ticks) { frame_length_ = ticks; }
+
     // The times to give the library for a frame starting `start` nanoseconds into the segment
     // (nullopt: the buffer has no usable timestamp) and lasting `duration` (nullopt: unknown).
     // Returns nullopt when the frame starts before the frame before it.
@@ -44,6 +48,7 @@ class InputClock {
 
   private:
     std::optional<frc_frame_times> last_;
+    double frame_length_ = 0;
 };
 
 }  // namespace frc::gst

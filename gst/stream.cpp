@@ -89,6 +89,10 @@ StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
     picture.out_stride = GST_VIDEO_INFO_PLANE_STRIDE(&out, 0);
     format.settings = tool::make_settings(
         input, properties.field_doubling ? std::nullopt : std::optional(output), flags, picture);
+    // Frames may come with their own times at any point of the stream (variable rate, a gap);
+    // at equal rates the library would pass such frames through as they are, so the input rate
+    // is written as its doubled pair, which the library converts to the output clock.
+    tool::retime_own_times(&format.settings);
     format.in_layout = tool::input_layout(picture);
     format.out_layout = tool::output_layout(picture);
     format.woven = tool::output_interlace(format.settings) != 'p';
@@ -131,6 +135,8 @@ Stream::~Stream() {
 void Stream::set_format(const StreamFormat& format) {
     format_ = format;
     repack_.assign(static_cast<std::size_t>(format.in_layout.frame_size), 0);
+    clock_.set_frame_length(tool::ticks_per_frame(
+        {GST_VIDEO_INFO_FPS_N(&format.in_info), GST_VIDEO_INFO_FPS_D(&format.in_info)}));
     output_.set_interlacing(format.woven, format.settings.bottom_field_first != 0);
 }
 
