@@ -247,7 +247,14 @@ void expect_whole_frame(const GstVideoInfo& info, GstBuffer* buffer, int index) 
 
 class GstEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { gst_init(nullptr, nullptr); }
+    void SetUp() override {
+        // The plugin of this build, scanned in this process (a scanner process would not load
+        // a plugin built with sanitizers), into a registry of the build folder.
+        g_setenv("GST_PLUGIN_PATH", FRC_GST_PLUGIN_DIR, TRUE);
+        g_setenv("GST_REGISTRY", FRC_GST_REGISTRY, TRUE);
+        g_setenv("GST_REGISTRY_FORK", "no", TRUE);
+        gst_init(nullptr, nullptr);
+    }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GstEnvironment);
 
