@@ -127,9 +127,9 @@ void SummaryReporter::Finalize() {
     ConsoleReporter::Finalize();
     auto& out = GetOutputStream();
     char line[256];
-    std::snprintf(line, sizeof line, "\n%-42s %8s %7s %9s %6s %11s %10s %7s %-20s %4s\n", "case",
-                  "fps", "GB/s", "base GB/s", "ratio", "same copies", "block copy", "copied",
-                  "goal", "met");
+    std::snprintf(line, sizeof line, "\n%-42s %8s %7s %9s %6s %11s %10s %7s  %-11s %5s %6s %4s\n",
+                  "case", "fps", "GB/s", "base GB/s", "ratio", "same copies", "block copy",
+                  "copied", "judged by", "goal", "target", "met");
     out << line;
     for (const Row& row : rows_) {
         const auto value = [&row](const char* key) {
@@ -138,14 +138,12 @@ void SummaryReporter::Finalize() {
         };
         const bool by_same_copies = value("goal_same_copies") != 0;
         const double figure = by_same_copies ? value("same_copies") : value("ratio");
-        char goal[32];
-        std::snprintf(goal, sizeof goal, "%s >= %.2f (%.2f)",
-                      by_same_copies ? "same copies" : "ratio", value("goal"), value("target"));
         std::snprintf(line, sizeof line,
-                      "%-42s %8.1f %7.2f %9.2f %6.2f %11.2f %10.2f %7.2f %-20s %4s\n",
+                      "%-42s %8.1f %7.2f %9.2f %6.2f %11.2f %10.2f %7.2f  %-11s %5.2f %6.2f %4s\n",
                       row.name.c_str(), value("fps"), value("GBps"), value("base_GBps"),
                       value("ratio"), value("same_copies"), value("of_block_copy"), value("copied"),
-                      goal, figure >= value("goal") ? "yes" : "NO");
+                      by_same_copies ? "same copies" : "ratio", value("goal"), value("target"),
+                      figure >= value("goal") ? "yes" : "NO");
         out << line;
     }
 }

@@ -120,6 +120,8 @@ class Element {
             gst_harness_add_propose_allocation_meta(harness_, GST_VIDEO_META_API_TYPE, nullptr);
     }
     ~Element() {
+        // Messages on the bus hold the element; drop them, or neither would ever be freed.
+        gst_bus_set_flushing(bus_, TRUE);
         gst_object_unref(element_);
         gst_harness_teardown(harness_);
         gst_object_unref(bus_);
@@ -253,8 +255,12 @@ class GstEnvironment : public ::testing::Environment {
         g_setenv("GST_PLUGIN_PATH", FRC_GST_PLUGIN_DIR, TRUE);
         g_setenv("GST_REGISTRY", FRC_GST_REGISTRY, TRUE);
         g_setenv("GST_REGISTRY_FORK", "no", TRUE);
+        // GStreamer's leak tracer reports every buffer, pool or element left alive at the end.
+        g_setenv("GST_TRACERS", "leaks", FALSE);
         gst_init(nullptr, nullptr);
     }
+    // The leak tracer checks at gst_deinit; its warning fails the test (see CMakeLists.txt).
+    void TearDown() override { gst_deinit(); }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GstEnvironment);
 
