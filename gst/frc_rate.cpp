@@ -265,10 +265,12 @@ gboolean gst_frc_rate_decide_allocation(GstBaseTransform* trans, GstQuery* query
 
     guint size = static_cast<guint>(GST_VIDEO_INFO_SIZE(&format.out_info));
     if (target.direct) size = MAX(size, static_cast<guint>(format.out_layout.frame_size));
+    // One input frame may complete many output frames, all held until the base class pushes
+    // them, so the pool has no upper bound that could block the conversion.
     guint min = 0;
-    guint max = 0;
     if (gst_query_get_n_allocation_pools(query) > 0)
-        gst_query_parse_nth_allocation_pool(query, 0, nullptr, nullptr, &min, &max);
+        gst_query_parse_nth_allocation_pool(query, 0, nullptr, nullptr, &min, nullptr);
+    const guint max = 0;
     GstBufferPool* pool = target.direct ? gst_buffer_pool_new() : gst_video_buffer_pool_new();
     if (gst_query_get_n_allocation_pools(query) > 0) {
         gst_query_set_nth_allocation_pool(query, 0, pool, size, min, max);

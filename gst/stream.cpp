@@ -156,7 +156,6 @@ const std::uint8_t* Stream::library_picture(const GstVideoFrame& frame) {
     if (planes_match(frame, format_.in_layout))
         return static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
     copy_to_layout(frame, repack_.data(), format_.in_layout);
-    ++repacked_;
     return repack_.data();
 }
 

@@ -97,8 +97,6 @@ class Stream {
     void restart();
 
     std::int64_t frames_in() const { return conversion_->frames_in(); }
-    // Input frames copied into the library's layout before conversion.
-    std::int64_t repacked() const { return repacked_; }
 
   private:
     // The library's view of a mapped input frame: the frame itself, or its copy.
@@ -113,7 +111,6 @@ class Stream {
     GstClockTime segment_start_ = 0;
     std::vector<std::uint8_t> repack_;  // one input picture in the library's layout
     GstBuffer* last_ = nullptr;         // the last input frame, offered again at the end
-    std::int64_t repacked_ = 0;
 };
 
 }  // namespace frc::gst

@@ -331,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(Conversions, RatePairs,
                                            RatePair{{30000, 1001}, {25, 1}, 60, 51},
                                            RatePair{{50, 1}, {25, 1}, 20, 10},
                                            RatePair{{25, 1}, {50, 1}, 10, 20},
-                                           RatePair{{30000, 1001}, {30000, 1001}, 30, 30}),
+                                           RatePair{{30000, 1001}, {30000, 1001}, 30, 30},
+                                           RatePair{{1, 1}, {60, 1}, 3, 180}),
                          [](const auto& info) {
                              const auto name = [](tool::Rate rate) {
                                  return std::to_string(rate.num) + "_" + std::to_string(rate.den);
