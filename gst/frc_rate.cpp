@@ -324,6 +324,8 @@ GstFlowReturn push_ready(GstFrcRate* self) {
 void finish_stream(GstFrcRate* self) {
     ElementState& state = *self->state;
     if (!state.stream) return;
+    // As for a frame: what a failed push left behind stays behind.
+    if (state.stream->output().has_ready()) state.stream->output().reset();
     try {
         state.stream->finish();
         GST_OBJECT_LOCK(self);
@@ -334,8 +336,10 @@ void finish_stream(GstFrcRate* self) {
             GST_DEBUG_OBJECT(self, "the end of the stream met %s", gst_flow_get_name(flow));
     } catch (const FlowFailure& failure) {
         GST_DEBUG_OBJECT(self, "the end of the stream met %s", gst_flow_get_name(failure.flow));
+        state.stream->output().reset();
     } catch (const frc::tool::ToolError& error) {
         post_stream_error(self, error.what());
+        state.stream->output().reset();
     }
 }
 
@@ -438,6 +442,9 @@ GstFlowReturn gst_frc_rate_submit_input_buffer(GstBaseTransform* trans, gboolean
         gst_buffer_unref(buffer);
         return GST_FLOW_NOT_NEGOTIATED;
     }
+    // Buffers left from the last frame were not pulled because pushing one of them failed
+    // downstream; they do not go out after that failure.
+    if (state.stream->output().has_ready()) state.stream->output().reset();
     GstFlowReturn flow = GST_FLOW_OK;
     try {
         state.stream->put(buffer);
@@ -453,6 +460,8 @@ GstFlowReturn gst_frc_rate_submit_input_buffer(GstBaseTransform* trans, gboolean
         post_stream_error(self, "no memory for the conversion");
         flow = GST_FLOW_ERROR;
     }
+    // Nothing goes out after a failure, not even the frames completed before it.
+    if (flow != GST_FLOW_OK) state.stream->output().reset();
     gst_buffer_unref(buffer);
     return flow;
 }

@@ -56,6 +56,7 @@ class PoolOutput final : public tool::PictureOutput {
 
     // The oldest finished buffer (the caller takes the reference), or null.
     GstBuffer* pop();
+    bool has_ready() const { return next_ < ready_.size(); }
     // Drops every buffer not yet handed on and forgets a failure (a flush).
     void reset();
 
