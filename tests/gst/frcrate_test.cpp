@@ -599,6 +599,37 @@ TEST(Errors, DownstreamFlowReturnsGoBackUpstream) {
     gst_harness_teardown(harness);
 }
 
+// A flow error downstream goes back upstream, and nothing goes out after it: neither the rest of
+// the frames the same input frame completed, nor those of later frames or of the end.
+TEST(Errors, NothingGoesOutAfterADownstreamError) {
+    Element element("", "video/x-raw,framerate=60/1");
+    element.set_caps(caps_text("GRAY8", 8, 2, "1/1"));
+    GstPad* src = gst_element_get_static_pad(element.element(), "src");
+    int passed = 0;
+    gst_pad_add_probe(
+        src, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            int& count = *static_cast<int*>(data);
+            if (count++ < 3) return GST_PAD_PROBE_OK;
+            gst_buffer_unref(GST_PAD_PROBE_INFO_BUFFER(info));
+            GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+            GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
+            return GST_PAD_PROBE_HANDLED;
+        },
+        &passed, nullptr);
+    gst_object_unref(src);
+    // Each frame of 1 frame per second completes 60 output frames.
+    GstFlowReturn flow = GST_FLOW_OK;
+    for (int index = 0; index < 3 && flow == GST_FLOW_OK; ++index)
+        flow = element.push(index, index * kSecond, kSecond);
+    EXPECT_EQ(flow, GST_FLOW_ERROR);
+    element.push_eos();
+    auto buffers = element.pull_all();
+    EXPECT_EQ(buffers.size(), 3u);
+    EXPECT_EQ(passed, 4);  // the three that went out and the one refused
+    unref_all(buffers);
+}
+
 // A flushing seek starts a new stream: its times begin at the segment again and no frame of the
 // old stream comes out in it.
 TEST(Seek, FlushRestartsTheStream) {
