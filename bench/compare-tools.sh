@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times frc against the programs people would use instead, on one synthetic 1080p clip of 240
 # frames: ffmpeg's fps, telecine and separatefields filters (one thread, for a fair pair with
-# frc, and with ffmpeg's defaults), and GStreamer's videorate where gst-launch-1.0 is installed.
+# frc, and with ffmpeg's defaults), and GStreamer's videorate where gst-launch-1.0 is installed,
+# which is also set against the frcrate element of the bench build.
 # Against the floor too: bench/io_floor.cpp, a host that makes exactly the library's copies and
 # reads with plain reads into one reused buffer, from a file and from a pipe. Commands write Y4M
 # to /dev/null, except in the rows "to a file on disk", where both sides pay for their writes
@@ -116,6 +117,23 @@ if [ -n "$gst" ]; then
   comparisons+=(
     "videorate 23.976 to 29.97, to a file on disk|1|gst_raw_to_file $out_other $raw 24000/1001 videorate ! video/x-raw,framerate=30000/1001|$q_frc --quiet --rate 30000/1001 $clip24 $out_frc"
   )
+fi
+# frcrate, the GStreamer element, in videorate's pipeline (same source, same sink), and set
+# against frc itself. In these rows the "frc s" column holds frcrate's time. videorate repeats
+# and drops whole frames by reference, without a copy; frcrate writes every output picture. The
+# plugin comes from the bench build, or from the folder FRCRATE_PATH names.
+frcrate_dir=${FRCRATE_PATH:-$root/build/bench/gst}
+if [ -n "$gst" ] && [ -e "$frcrate_dir/libgstfrcrate.so" ]; then
+  export GST_PLUGIN_PATH="$frcrate_dir${GST_PLUGIN_PATH:+:$GST_PLUGIN_PATH}"
+  frcrate_24to30="gst_raw $raw 24000/1001 frcrate ! video/x-raw,framerate=30000/1001"
+  comparisons+=(
+    "frcrate/videorate 23.976 to 29.97|-|gst_raw $raw 24000/1001 videorate ! video/x-raw,framerate=30000/1001|$frcrate_24to30"
+    "frcrate/videorate 29.97 to 25|-|gst_raw $raw 30000/1001 videorate ! video/x-raw,framerate=25/1|gst_raw $raw 30000/1001 frcrate progressive=true ! video/x-raw,framerate=25/1"
+    "frcrate/frc 23.976 to 29.97|-|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null|$frcrate_24to30"
+    "frcrate/frc field doubling 29.97|-|$q_frc --quiet --field-doubling $clip30 /dev/null|gst_raw $raw 30000/1001 frcrate field-doubling=true"
+  )
+elif [ -n "$gst" ]; then
+  echo "compare-tools: no frcrate plugin in $frcrate_dir; skipping frcrate"
 fi
 # For scale: reading the clip once, with nothing else done.
 comparisons+=("cat (read the clip, no work)|-|cat $clip24|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null")

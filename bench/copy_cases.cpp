@@ -96,11 +96,10 @@ class CopyWorkload final : public Workload {
 void register_copy_cases(const BenchFormat& format) {
     for (const CopyCase& copy : kCopyCases) {
         const std::string name = std::string("copy/") + format.name + "/" + copy.name;
-        const double goal = copy.kind == CopyKind::kWhole ? kWholeFrameGoal : kFieldGoal;
         benchmark::RegisterBenchmark(name.c_str(),
-                                     [format, copy, goal](benchmark::State& state) {
+                                     [format, copy](benchmark::State& state) {
                                          CopyWorkload workload(format, copy.kind);
-                                         measure(state, workload, goal);
+                                         measure(state, workload, kCopyGoal);
                                      })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

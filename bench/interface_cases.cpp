@@ -75,17 +75,17 @@ struct Conversion {
     bool field_doubling;
     bool out_bottom_up;
     bool host_times;  // the host gives both times (pass-through needs them)
-    double goal;
+    Goal goal;
 };
 
 constexpr Conversion kConversions[] = {
-    {"24to30_woven", 24000, 1001, 30000, 1001, false, false, false, false, kFieldGoal},
-    {"30to25_progressive", 30000, 1001, 25, 1, true, false, false, false, kFieldGoal},
-    {"50to25", 50, 1, 25, 1, false, false, false, false, kFieldGoal},
-    {"25to50", 25, 1, 50, 1, false, false, false, false, kFieldGoal},
-    {"passthrough", 25, 1, 25, 1, false, false, false, true, kWholeFrameGoal},
-    {"field_doubling", 25, 1, 25, 1, false, true, false, false, kFieldGoal},
-    {"passthrough_bottom_up_out", 25, 1, 25, 1, false, false, true, true, kWholeFrameGoal},
+    {"24to30_woven", 24000, 1001, 30000, 1001, false, false, false, false, kConversionGoal},
+    {"30to25_progressive", 30000, 1001, 25, 1, true, false, false, false, kConversionGoal},
+    {"50to25", 50, 1, 25, 1, false, false, false, false, kConversionGoal},
+    {"25to50", 25, 1, 50, 1, false, false, false, false, kConversionGoal},
+    {"passthrough", 25, 1, 25, 1, false, false, false, true, kCopyGoal},
+    {"field_doubling", 25, 1, 25, 1, false, true, false, false, kCopyGoal},
+    {"passthrough_bottom_up_out", 25, 1, 25, 1, false, false, true, true, kCopyGoal},
 };
 
 // Input frames per cycle: about a second of input.

@@ -23,7 +23,7 @@ double seconds_since(Clock::time_point start) {
 
 }  // namespace
 
-void measure(benchmark::State& state, Workload& workload, double goal) {
+void measure(benchmark::State& state, Workload& workload, const Goal& goal) {
     // Two cycles fill the history and make every buffer, so the trace sees the steady state.
     workload.run_cycle();
     workload.run_cycle();
@@ -104,7 +104,9 @@ void measure(benchmark::State& state, Workload& workload, double goal) {
         static_cast<double>(all_copies.bytes()) / static_cast<double>(baseline.bytes());
     state.counters["copies_per_frame"] =
         static_cast<double>(all_copies.calls()) / static_cast<double>(traced_frames);
-    state.counters["goal"] = goal;
+    state.counters["goal"] = goal.minimum;
+    state.counters["target"] = goal.target;
+    state.counters["goal_same_copies"] = goal.figure == Goal::Figure::kSameCopies ? 1 : 0;
 }
 
 SummaryReporter::SummaryReporter()
@@ -125,20 +127,23 @@ void SummaryReporter::Finalize() {
     ConsoleReporter::Finalize();
     auto& out = GetOutputStream();
     char line[256];
-    std::snprintf(line, sizeof line, "\n%-42s %8s %7s %9s %6s %5s %4s %11s %10s %7s\n", "case",
-                  "fps", "GB/s", "base GB/s", "ratio", "goal", "met", "same copies", "block copy",
-                  "copied");
+    std::snprintf(line, sizeof line, "\n%-42s %8s %7s %9s %6s %11s %10s %7s  %-11s %5s %6s %4s\n",
+                  "case", "fps", "GB/s", "base GB/s", "ratio", "same copies", "block copy",
+                  "copied", "judged by", "goal", "target", "met");
     out << line;
     for (const Row& row : rows_) {
         const auto value = [&row](const char* key) {
             const auto found = row.counters.find(key);
             return found == row.counters.end() ? 0.0 : found->second.value;
         };
+        const bool by_same_copies = value("goal_same_copies") != 0;
+        const double figure = by_same_copies ? value("same_copies") : value("ratio");
         std::snprintf(line, sizeof line,
-                      "%-42s %8.1f %7.2f %9.2f %6.2f %5.1f %4s %11.2f %10.2f %7.2f\n",
+                      "%-42s %8.1f %7.2f %9.2f %6.2f %11.2f %10.2f %7.2f  %-11s %5.2f %6.2f %4s\n",
                       row.name.c_str(), value("fps"), value("GBps"), value("base_GBps"),
-                      value("ratio"), value("goal"), value("ratio") >= value("goal") ? "yes" : "NO",
-                      value("same_copies"), value("of_block_copy"), value("copied"));
+                      value("ratio"), value("same_copies"), value("of_block_copy"), value("copied"),
+                      by_same_copies ? "same copies" : "ratio", value("goal"), value("target"),
+                      figure >= value("goal") ? "yes" : "NO");
         out << line;
     }
 }

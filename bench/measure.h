@@ -23,9 +23,19 @@ class Workload {
     virtual bool is_output(const void* address) const = 0;
 };
 
-// The share of the baseline's speed that each kind of output must reach.
-inline constexpr double kWholeFrameGoal = 0.9;  // every output line copied from one frame
-inline constexpr double kFieldGoal = 0.8;       // woven or line-doubled output
+// What a case must reach, and by which of its figures. A copy routine, pass-through or field
+// doubling does nothing but the copies of its output, so it is judged by its ratio to plain
+// memcpy of the same bytes. A conversion copies each frame it keeps into its history as well,
+// by contract, which no baseline of output copies can show: it is judged against the replay of
+// all its copies (same copies), which leaves the cost of everything but copying.
+struct Goal {
+    enum class Figure { kRatio, kSameCopies };
+    Figure figure;
+    double minimum;  // below this the case fails
+    double target;   // what the code aims for
+};
+inline constexpr Goal kCopyGoal{Goal::Figure::kRatio, 0.9, 0.9};
+inline constexpr Goal kConversionGoal{Goal::Figure::kSameCopies, 0.85, 0.95};
 
 // Times the workload against its baselines, side by side in every iteration. One cycle is traced
 // first; the baseline is plain memcpy of the trace's copies into output pictures (the bytes
@@ -38,8 +48,9 @@ inline constexpr double kFieldGoal = 0.8;       // woven or line-doubled output
 //   of_block_copy    library over one memcpy per output picture: how near the machine's limit
 //   copied           bytes the library copies per output byte
 //   copies_per_frame memcpy calls per output frame
-//   goal             the ratio to reach
-void measure(benchmark::State& state, Workload& workload, double goal);
+//   goal, target     the minimum and the aim of the figure the case is judged by
+//   goal_same_copies 1 when that figure is same_copies, 0 for ratio
+void measure(benchmark::State& state, Workload& workload, const Goal& goal);
 
 // The console report followed by one table of the ratios (medians when repeated).
 class SummaryReporter : public benchmark::ConsoleReporter {

@@ -8,7 +8,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   ffmpeg pkgconf
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 googletest wine64
+  # the Python module, its tests and its example
   python3-dev pybind11-dev python3-numpy python3-pytest python3-av python3-tqdm
+  # the frcrate GStreamer element, and the elements and tools its tests run
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
 )
 
 missing=()

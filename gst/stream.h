@@ -1,0 +1,116 @@
+#pragma once
+
+#include <gst/video/video.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "frontend/conversion.h"
+#include "frontend/settings.h"
+#include "input_clock.h"
+#include "picture/picture_layout.h"
+#include "pool_output.h"
+
+namespace frc::gst {
+
+// The element's properties that shape the conversion.
+struct ConversionProperties {
+    bool progressive = false;
+    bool whole_frames = false;
+    bool keep_field_parity = false;
+    bool field_doubling = false;
+    std::optional<bool> bottom_field_first;  // the field-order property; unset: auto
+};
+
+// What one pair of negotiated caps asks of the library.
+struct StreamFormat {
+    frc_v_settings settings{};
+    GstVideoInfo in_info{};
+    GstVideoInfo out_info{};
+    PictureLayout in_layout{};   // where the library reads an input picture
+    PictureLayout out_layout{};  // where it writes an output picture
+    bool woven = false;          // output frames may be woven from two input frames
+};
+
+// The conversion's settings for input and output caps. The library's line stride is GStreamer's
+// plane-0 stride, so that the two layouts agree wherever the other planes follow from it.
+// Throws a ToolError saying what cannot be converted: a colour format the library does not have,
+// fields in separate buffers, no input rate, a size the format cannot hold, or output caps whose
+// rate field doubling cannot give.
+StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
+                           const ConversionProperties& properties);
+
+// The read-only counters of the element, as videorate keeps them, and woven frames.
+struct Counters {
+    std::uint64_t in = 0;
+    std::uint64_t out = 0;
+    std::uint64_t drop = 0;       // input frames that no output frame shows
+    std::uint64_t duplicate = 0;  // output frames that show only input frames shown before
+    std::uint64_t woven = 0;      // output frames whose two fields come from two input frames
+};
+
+// Counts the output frames of one stream as they come, in order, without keeping a record of
+// every frame: input frames are shown in order, so the highest shown so far is all it needs.
+class FrameCount {
+  public:
+    // Adds one output frame to `counters`.
+    void add(const tool::FrameOrigin& origin, Counters& counters);
+    // The input frames after the last one shown are dropped, too.
+    void finish(std::int64_t frames_in, Counters& counters);
+    void restart() { highest_shown_ = -1; }
+
+  private:
+    std::int64_t highest_shown_ = -1;
+};
+
+// One negotiated stream through the library: the conversion with its time base, the input
+// pictures (read in place where GStreamer's layout is the library's, repacked otherwise) and
+// the output buffers. Methods throw a ToolError for a failure of the stream and a FlowFailure for
+// a flow return to pass upstream.
+class Stream {
+  public:
+    // Called for every output frame, after its buffer is ready.
+    using FrameHandler = std::function<void(const tool::ConvertedFrame&)>;
+
+    Stream(const StreamFormat& format, FrameHandler on_frame);
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // New caps in the middle of the stream; the stream's time goes on.
+    void update(const StreamFormat& format);
+
+    const StreamFormat& format() const { return format_; }
+    PoolOutput& output() { return output_; }
+
+    // The segment whose start is time 0 of the stream.
+    void set_segment_start(GstClockTime start);
+
+    // Converts one input buffer; its output buffers are then ready in output().
+    void put(GstBuffer* buffer);
+    // Ends the stream with the end rule: the last output frames are then ready in output().
+    void finish();
+    // A new stream on the same instances (after a flush); nothing of the old one is kept.
+    void restart();
+
+    std::int64_t frames_in() const { return conversion_->frames_in(); }
+
+  private:
+    // The library's view of a mapped input frame: the frame itself, or its copy.
+    const std::uint8_t* library_picture(const GstVideoFrame& frame);
+    void set_format(const StreamFormat& format);
+
+    StreamFormat format_;
+    FrameHandler on_frame_;
+    PoolOutput output_;
+    std::unique_ptr<tool::Conversion> conversion_;
+    InputClock clock_;
+    GstClockTime segment_start_ = 0;
+    std::vector<std::uint8_t> repack_;  // one input picture in the library's layout
+    GstBuffer* last_ = nullptr;         // the last input frame, offered again at the end
+};
+
+}  // namespace frc::gst
