@@ -1,12 +1,7 @@
 # Checks that a shared library's dynamic symbol table defines exactly the six functions of the
 # public header. Run as: cmake -DNM=<nm> -DLIBRARY=<file> -P check_exports.cmake
-set(expected
-  FRCOutVideoDone
-  FRCOutVideoFree
-  FRCOutVideoInit
-  FRCOutVideoNew
-  FRCOutVideoPutFrame
-  FRCOutVideoUpdateSettings)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/exported_functions.cmake)
+set(expected ${FRC_EXPORTED_FUNCTIONS})
 
 execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
   OUTPUT_VARIABLE table RESULT_VARIABLE failed ERROR_VARIABLE errors)

@@ -14,13 +14,8 @@ endif()
 string(REPLACE "\n" ";" lines "${dump}")
 
 if(TABLE STREQUAL "exports")
-  set(expected
-    FRCOutVideoDone
-    FRCOutVideoFree
-    FRCOutVideoInit
-    FRCOutVideoNew
-    FRCOutVideoPutFrame
-    FRCOutVideoUpdateSettings)
+  include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/exported_functions.cmake)
+  set(expected ${FRC_EXPORTED_FUNCTIONS})
   set(names)
   set(dll_name)
   set(address_count)

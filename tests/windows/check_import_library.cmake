@@ -3,13 +3,8 @@
 # from bk_trans_video_framerate.dll.
 #   cmake -DNM=<nm> -DLIBRARY=<bk_trans_video_framerate.lib> -P check_import_library.cmake
 cmake_minimum_required(VERSION 3.25)
-set(expected
-  FRCOutVideoDone
-  FRCOutVideoFree
-  FRCOutVideoInit
-  FRCOutVideoNew
-  FRCOutVideoPutFrame
-  FRCOutVideoUpdateSettings)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/exported_functions.cmake)
+set(expected ${FRC_EXPORTED_FUNCTIONS})
 
 execute_process(COMMAND "${NM}" "${LIBRARY}"
   OUTPUT_VARIABLE table RESULT_VARIABLE failed ERROR_VARIABLE errors)
