@@ -26,9 +26,11 @@ class ByteSource {
 
 // The tool's input: bytes read from a source into one buffer that is reused for the whole run, so
 // that memory stays at the size of a frame or two however long the input is. A request of at
-// least kExactReadSize is read exactly, so that a large frame arrives in a buffer of its own size
-// and no byte of it is ever moved; smaller requests read as much as the buffer holds, so that a
-// small frame costs no system call of its own. Either way a frame is one contiguous span.
+// least kExactReadSize is read exactly, so that a large frame arrives in a buffer of its own size,
+// at the same place every time, and no byte of it is ever moved; smaller requests read as much as
+// the buffer holds, so that a small frame costs no system call of its own. Either way a frame is
+// one contiguous span. The buffer grows with the bytes that arrive, not with what a header
+// announces.
 class ByteInput {
   public:
     // Opens `path`, or standard input for "-". Throws a ToolError naming the path on failure.

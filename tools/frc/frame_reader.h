@@ -11,7 +11,7 @@ namespace frc::tool {
 
 // Splits the input into frames: raw frames back to back, or a YUV4MPEG2 stream of a header line
 // and frames each behind a "FRAME" line. Each frame is returned where it lies in the input's
-// memory, so nothing is copied.
+// buffer, one contiguous span, so nothing is copied on the way to the library.
 class FrameReader {
   public:
     // Reads and validates the YUV4MPEG2 stream header; frames take the size its layout gives.
@@ -20,8 +20,9 @@ class FrameReader {
     static FrameReader raw(ByteInput& input, std::size_t frame_size);
 
     // The next frame's `frame_size()` bytes, valid until the next call, or null at the end of the
-    // input. Throws a ToolError naming the frame when the input ends inside a frame or a frame
-    // header is broken, so that no partial frame is ever converted.
+    // input; the frame returned last stays valid then, for the end of the conversion. Throws a
+    // ToolError naming the frame when the input ends inside a frame or a frame header is broken, so
+    // that no partial frame is ever converted.
     const std::uint8_t* next();
 
     std::size_t frame_size() const { return frame_size_; }
