@@ -261,7 +261,6 @@ gboolean gst_frc_rate_decide_allocation(GstBaseTransform* trans, GstQuery* query
                       GST_VIDEO_INFO_N_PLANES(&format.out_info) == format.out_layout.plane_count;
     target.direct = meta || frc::gst::planes_match(format.out_info, format.out_layout);
     target.add_meta = meta;
-    target.clear = frc::tool::some_output_bytes_unwritten(format.settings);
 
     guint size = static_cast<guint>(GST_VIDEO_INFO_SIZE(&format.out_info));
     if (target.direct) size = MAX(size, static_cast<guint>(format.out_layout.frame_size));

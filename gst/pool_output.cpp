@@ -1,7 +1,5 @@
 #include "pool_output.h"
 
-#include <cstring>
-
 #include "input_clock.h"
 #include "picture_match.h"
 
@@ -36,7 +34,6 @@ std::uint8_t* PoolOutput::acquire(std::uint32_t size) noexcept {
     if (!target_.direct) {
         // The scratch picture is sized once for the negotiated layout.
         if (size > scratch_.size()) return nullptr;
-        if (target_.clear) std::memset(scratch_.data(), 0, size);
         return scratch_.data();
     }
     // A picture the conversion left (past the end of the stream) leaves its buffer for the next.
@@ -74,7 +71,6 @@ std::uint8_t* PoolOutput::acquire(std::uint32_t size) noexcept {
         failure_ = GST_FLOW_ERROR;
         return nullptr;
     }
-    if (target_.clear) std::memset(held_map_.data, 0, size);
     return held_map_.data;
 }
 

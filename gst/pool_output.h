@@ -28,7 +28,6 @@ class PoolOutput final : public tool::PictureOutput {
         PictureLayout layout{};         // the library's output picture
         bool direct = true;             // the library writes into the pool buffers
         bool add_meta = false;          // describe the library's layout with a video meta
-        bool clear = false;             // the library may leave bytes unwritten: zero them first
     };
     PoolOutput() = default;
     ~PoolOutput() override;

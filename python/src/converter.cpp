@@ -72,11 +72,9 @@ std::int32_t input_frame_size(const ConverterOptions& options) {
 Converter::Converter(const ConverterOptions& options)
     : options_(options),
       frame_size_(input_frame_size(options)),
-      store_(std::make_shared<PicturePool>(), false),
+      store_(std::make_shared<PicturePool>()),
       frame_type_(py::module_::import("frc._frame").attr("Frame")) {
-    const frc_v_settings settings = converter_settings(options);
-    store_.set_clear(tool::some_output_bytes_unwritten(settings));
-    conversion_.emplace(settings, frame_size_, &store_,
+    conversion_.emplace(converter_settings(options), frame_size_, &store_,
                         [this](const tool::ConvertedFrame& frame) { statistics_.add(frame); });
 }
 
@@ -149,7 +147,6 @@ void Converter::update(const ConverterOptions& options) {
     py::gil_scoped_release unlocked;
     const std::lock_guard lock(mutex_);
     conversion().update(settings, frame_size);
-    store_.set_clear(tool::some_output_bytes_unwritten(settings));
     options_ = options;
     frame_size_ = frame_size;
 }

@@ -1,6 +1,5 @@
 #include "picture_store.h"
 
-#include <cstring>
 #include <utility>
 
 namespace frc::python {
@@ -14,7 +13,6 @@ std::uint8_t* PictureStore::acquire(std::uint32_t size) noexcept {
             return nullptr;
         }
     }
-    if (clear_) std::memset(room_.get(), 0, size);
     return room_.get();
 }
 

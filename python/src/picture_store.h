@@ -23,12 +23,8 @@ struct StoredPicture {
 // library may run without the interpreter's lock.
 class PictureStore final : public tool::PictureOutput {
   public:
-    // With `clear`, each picture is zeroed before the library writes it, for the settings under
-    // which the library leaves some output bytes unwritten.
-    PictureStore(std::shared_ptr<PicturePool> pool, bool clear)
-        : pool_(std::move(pool)), clear_(clear) {}
+    explicit PictureStore(std::shared_ptr<PicturePool> pool) : pool_(std::move(pool)) {}
     const std::shared_ptr<PicturePool>& pool() const { return pool_; }
-    void set_clear(bool clear) { clear_ = clear; }
 
     std::uint8_t* acquire(std::uint32_t size) noexcept override;
     void keep(const tool::ConvertedFrame& frame) override;
@@ -44,7 +40,6 @@ class PictureStore final : public tool::PictureOutput {
     std::unique_ptr<std::uint8_t[]> room_;
     std::size_t room_size_ = 0;
     std::vector<StoredPicture> kept_;
-    bool clear_;
     bool failed_ = false;
 };
 

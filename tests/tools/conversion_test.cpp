@@ -205,5 +205,44 @@ TEST(Conversion, TimesBeyondTheRangeAreRefused) {
     }
 }
 
+// Room that still holds an earlier picture, as a reused output buffer does.
+struct StaleOutput final : PictureOutput {
+    static constexpr std::uint8_t kStale = 0xEE;
+    std::vector<std::uint8_t> room;
+    std::vector<std::vector<std::uint8_t>> kept;
+    std::uint8_t* acquire(std::uint32_t size) noexcept override {
+        room.assign(size, kStale);
+        return room.data();
+    }
+    void keep(const ConvertedFrame&) override { kept.push_back(room); }
+    void rethrow_failure() override {}
+};
+
+// An output line wider than the input line is written only as far as the input line reaches; the
+// rest of each output picture comes out zero, never what its buffer held before.
+TEST(Conversion, BytesTheLibraryLeavesUnwrittenComeOutZero) {
+    const std::int32_t out_stride = 2 * Tracer::kWidth;
+    frc_v_settings settings = settings_for({25, 1}, Rate{25, 1}, progressive());
+    settings.out_stride = out_stride;
+    StaleOutput output;
+    Conversion conversion(settings, kPictureSize, &output, [](const ConvertedFrame&) {});
+    for (std::int64_t frame = 0; frame < 3; ++frame) {
+        const auto picture = Tracer::tagged_picture(frame);
+        frc_frame_times times{};
+        times.time_mode = FRC_TIME_MODE_NONE;
+        conversion.put(picture.data(), times);
+    }
+    ASSERT_FALSE(output.kept.empty());
+    for (const std::vector<std::uint8_t>& picture : output.kept) {
+        ASSERT_EQ(picture.size(), static_cast<std::size_t>(out_stride * Tracer::kHeight));
+        for (std::uint32_t line = 0; line < Tracer::kHeight; ++line) {
+            const std::uint8_t* bytes = picture.data() + line * out_stride;
+            EXPECT_GE(Tracer::read_line(bytes).frame, 0) << "line " << line;
+            for (std::int32_t i = Tracer::kWidth; i < out_stride; ++i)
+                EXPECT_EQ(bytes[i], 0) << "line " << line << ", byte " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace frc::tool

@@ -221,8 +221,7 @@ int run_convert(const ConvertArguments& arguments) {
         const std::string line = format_y4m_header(header);
         output->write(line.data(), line.size());
     }
-    PictureWriter writer(*output, arguments.raw ? "" : std::string(kY4mFrameMarker) + "\n",
-                         some_output_bytes_unwritten(settings));
+    PictureWriter writer(*output, arguments.raw ? "" : std::string(kY4mFrameMarker) + "\n");
     RunOutputs outputs;
     if (!arguments.timings.empty()) outputs.timings.emplace(arguments.timings);
     Progress progress(!arguments.quiet && Progress::standard_error_is_terminal(),
@@ -310,8 +309,7 @@ int run_demo(const DemoArguments& arguments) {
     header.colorspace = "420jpeg";
     const std::string line = format_y4m_header(header);
     output->write(line.data(), line.size());
-    PictureWriter writer(*output, std::string(kY4mFrameMarker) + "\n",
-                         some_output_bytes_unwritten(settings));
+    PictureWriter writer(*output, std::string(kY4mFrameMarker) + "\n");
 
     RunOutputs outputs;
     outputs.keep_frames = true;

@@ -4,8 +4,8 @@
 
 namespace frc::tool {
 
-PictureWriter::PictureWriter(ByteOutput& output, std::string frame_header, bool clear)
-    : output_(output), frame_header_(std::move(frame_header)), clear_(clear) {}
+PictureWriter::PictureWriter(ByteOutput& output, std::string frame_header)
+    : output_(output), frame_header_(std::move(frame_header)) {}
 
 std::uint8_t* PictureWriter::acquire(std::uint32_t size) noexcept {
     if (failure_) return nullptr;
@@ -13,7 +13,6 @@ std::uint8_t* PictureWriter::acquire(std::uint32_t size) noexcept {
         reserved_ = frame_header_.size() + size;
         std::uint8_t* room = output_.reserve(reserved_, frame_header_.size());
         std::memcpy(room, frame_header_.data(), frame_header_.size());
-        if (clear_) std::memset(room + frame_header_.size(), 0, size);
         return room + frame_header_.size();
     } catch (...) {
         failure_ = std::current_exception();

@@ -15,9 +15,7 @@ namespace frc::tool {
 // last one part of the output, and a picture that is not kept is overwritten by the next.
 class PictureWriter final : public PictureOutput {
   public:
-    // With `clear`, each picture's bytes are zeroed before the library writes it, for the
-    // pictures of which the library leaves some bytes unwritten (see some_output_bytes_unwritten).
-    PictureWriter(ByteOutput& output, std::string frame_header, bool clear);
+    PictureWriter(ByteOutput& output, std::string frame_header);
     std::uint8_t* acquire(std::uint32_t size) noexcept override;
     void keep(const ConvertedFrame& frame) override;
     void rethrow_failure() override;
@@ -25,7 +23,6 @@ class PictureWriter final : public PictureOutput {
   private:
     ByteOutput& output_;
     std::string frame_header_;
-    bool clear_;
     std::size_t reserved_ = 0;
     std::exception_ptr failure_;
 };

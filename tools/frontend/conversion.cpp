@@ -7,6 +7,7 @@
 
 #include "frontend/errors.h"
 #include "frontend/rate.h"
+#include "frontend/settings.h"
 
 namespace frc::tool {
 
@@ -37,13 +38,18 @@ std::int64_t library_time(std::int64_t time, std::int64_t origin, std::int64_t f
 
 Conversion::Conversion(const frc_v_settings& settings, std::int32_t frame_size,
                        PictureOutput* output, FrameHandler on_frame)
-    : settings_(settings),
-      frame_size_(frame_size),
+    : frame_size_(frame_size),
       output_(output),
       on_frame_(std::move(on_frame)),
       origin_(kStreamOrigin),
       reach_(kStreamOrigin) {
+    take_settings(settings);
     make_instances();
+}
+
+void Conversion::take_settings(const frc_v_settings& settings) {
+    settings_ = settings;
+    clear_output_ = some_output_bytes_unwritten(settings);
 }
 
 void Conversion::make_instances() {
@@ -71,7 +77,7 @@ void Conversion::update(const frc_v_settings& settings, std::int32_t frame_size)
     if (static_cast<bool>(settings.field_doubling) != static_cast<bool>(settings_.field_doubling)) {
         // The engine kind is chosen at creation, so another kind takes new instances; the
         // stream's time goes on from the end of the last frame.
-        settings_ = settings;
+        take_settings(settings);
         real_.reset();
         make_instances();
         resume_at_ = end_ ? *end_ - origin_ : 0;
@@ -79,13 +85,15 @@ void Conversion::update(const frc_v_settings& settings, std::int32_t frame_size)
         if (real_ && !real_->update(settings))
             throw ToolError("the library refused the new settings");
         tracer_->update(settings);
-        settings_ = settings;
+        take_settings(settings);
     }
     frame_size_ = frame_size;
 }
 
 std::uint8_t* Conversion::RealSink::acquire(std::uint32_t size) noexcept {
-    return owner_.output_->acquire(size);
+    std::uint8_t* room = owner_.output_->acquire(size);
+    if (room && owner_.clear_output_) std::memset(room, 0, size);
+    return room;
 }
 
 void Conversion::RealSink::deliver(std::int64_t start, std::int64_t stop) {

@@ -25,7 +25,9 @@ struct ConvertedFrame {
 // Where the output pictures of a conversion go. The library writes each picture straight into
 // the room that acquire gives; the conversion then either keeps it as the output frame it
 // announced, or, for the frames past the end of the stream, leaves it (the next acquire may reuse
-// the room).
+// the room). Where the settings make the library leave some bytes of a picture unwritten, the
+// conversion zeroes the room before the library writes it, so an output never carries what the
+// room held before.
 class PictureOutput {
   public:
     virtual ~PictureOutput() = default;
@@ -100,6 +102,7 @@ class Conversion {
     };
 
     void make_instances();
+    void take_settings(const frc_v_settings& settings);
     frc_frame_times offer(const std::uint8_t* data, frc_frame_times times, std::int64_t tag);
     // Counts and hands on an output frame, unless it lies past the end of the stream.
     void accept(const TracedFrame& traced, PictureOutput* output);
@@ -108,6 +111,7 @@ class Conversion {
     frc_v_settings settings_;
     std::int32_t frame_size_;
     PictureOutput* output_;
+    bool clear_output_ = false;  // zero each picture's room: the library leaves bytes unwritten
     FrameHandler on_frame_;
     std::optional<Tracer> tracer_;
     RealSink real_sink_{*this};
