@@ -5,22 +5,10 @@
 
 #include "arguments.h"
 #include "frontend/errors.h"
-#include "picture/fourcc.h"
 
 namespace frc::python {
 
 namespace {
-
-// frc cadence's own settings: any valid picture does, the tracer converts pictures of its own.
-frc_v_settings cadence_settings(tool::Rate in_rate, tool::Rate out_rate,
-                                const tool::ConversionFlags& flags) {
-    tool::PictureFormat format;
-    format.fourcc = fourcc("GRAY");
-    format.width = tool::Tracer::kWidth;
-    format.height = tool::Tracer::kHeight;
-    return tool::make_settings(
-        in_rate, flags.field_doubling ? std::nullopt : std::optional(out_rate), flags, format);
-}
 
 // The bytes of a buffer, which must be C-contiguous to be one picture without a copy.
 std::size_t contiguous_bytes(const py::buffer_info& info) {
@@ -238,8 +226,9 @@ std::vector<tool::ConvertedFrame> cadence_rows(tool::Rate in_rate, tool::Rate ou
     if (frames <= 0) throw tool::ToolError("frames must be above zero");
     std::vector<tool::ConvertedFrame> rows;
     tool::Conversion conversion(
-        cadence_settings(in_rate, out_rate, flags), 0, nullptr,
-        [&rows](const tool::ConvertedFrame& frame) { rows.push_back(frame); });
+        tool::cadence_settings(
+            in_rate, flags.field_doubling ? std::nullopt : std::optional(out_rate), flags),
+        0, nullptr, [&rows](const tool::ConvertedFrame& frame) { rows.push_back(frame); });
     const std::uint8_t placeholder = 0;  // the tracer converts pictures of its own
     frc_frame_times times{};
     times.time_mode = FRC_TIME_MODE_NONE;

@@ -8,7 +8,6 @@
 #include "frontend/errors.h"
 #include "frontend/rate.h"
 #include "frontend/settings.h"
-#include "picture/fourcc.h"
 
 namespace frc::tool {
 namespace {
@@ -41,14 +40,6 @@ ConversionFlags field_doubling() {
     ConversionFlags flags;
     flags.field_doubling = true;
     return flags;
-}
-
-frc_v_settings settings_for(Rate input, std::optional<Rate> output, ConversionFlags flags = {}) {
-    PictureFormat format;
-    format.fourcc = fourcc("GRAY");
-    format.width = Tracer::kWidth;
-    format.height = Tracer::kHeight;
-    return make_settings(input, output, flags, format);
 }
 
 constexpr std::int32_t kPictureSize = Tracer::kWidth * Tracer::kHeight;
@@ -103,7 +94,7 @@ class ConversionEnd : public ::testing::TestWithParam<EndCase> {};
 // at 0, and each picture holds what its origin says.
 TEST_P(ConversionEnd, EveryOutputFrameStartingBeforeTheEndGoesOut) {
     const EndCase& c = GetParam();
-    Stream run(settings_for(c.input, c.output));
+    Stream run(cadence_settings(c.input, c.output, {}));
     run.convert(0, c.frames_in);
     ASSERT_EQ(run.output.frames.size(), static_cast<std::size_t>(c.frames_out));
     expect_same_frames(run.handled, run.output.frames);
@@ -128,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A restarted conversion gives the frames of a new one, even where the old stream's frames
 // still in the library's history overlap the new stream's times.
 TEST(Conversion, RestartGivesTheFramesOfANewConversion) {
-    const frc_v_settings settings = settings_for({24000, 1001}, Rate{30000, 1001});
+    const frc_v_settings settings = cadence_settings({24000, 1001}, Rate{30000, 1001}, {});
     Stream fresh(settings);
     fresh.convert(100, 24);
 
@@ -150,10 +141,10 @@ TEST(Conversion, RestartGivesTheFramesOfANewConversion) {
 // New rates on the same engine: the stream's time goes on from where it stood, and the end
 // rule uses the new output rate.
 TEST(Conversion, UpdateKeepsTheStreamTime) {
-    Stream run(settings_for({25, 1}, Rate{25, 1}));
+    Stream run(cadence_settings({25, 1}, Rate{25, 1}, {}));
     run.convert(0, 10, false);
     ASSERT_EQ(run.output.frames.size(), 10u);
-    run.conversion.update(settings_for({25, 1}, Rate{50, 1}, progressive()), kPictureSize);
+    run.conversion.update(cadence_settings({25, 1}, Rate{50, 1}, progressive()), kPictureSize);
     run.convert(10, 10);
     ASSERT_EQ(run.output.frames.size(), 30u);
     for (std::size_t i = 10; i < 30; ++i) {
@@ -165,9 +156,9 @@ TEST(Conversion, UpdateKeepsTheStreamTime) {
 
 // Turning field doubling on takes a new instance; its frames follow on the stream's time.
 TEST(Conversion, UpdateToAnotherEngineKindFollowsOnInTime) {
-    Stream run(settings_for({25, 1}, Rate{25, 1}));
+    Stream run(cadence_settings({25, 1}, Rate{25, 1}, {}));
     run.convert(0, 4, false);
-    run.conversion.update(settings_for({25, 1}, std::nullopt, field_doubling()), kPictureSize);
+    run.conversion.update(cadence_settings({25, 1}, std::nullopt, field_doubling()), kPictureSize);
     run.convert(4, 2);
     ASSERT_EQ(run.output.frames.size(), 8u);
     const std::int64_t starts[] = {0, 400000, 800000, 1200000, 1600000, 1800000, 2000000, 2200000};
@@ -177,7 +168,7 @@ TEST(Conversion, UpdateToAnotherEngineKindFollowsOnInTime) {
 }
 
 TEST(Conversion, RefusedUpdateIsAnError) {
-    Stream run(settings_for({25, 1}, Rate{50, 1}));
+    Stream run(cadence_settings({25, 1}, Rate{50, 1}, {}));
     frc_v_settings bad = run.conversion.settings();
     bad.out_rate_den = 0;
     EXPECT_THROW(run.conversion.update(bad, kPictureSize), ToolError);
@@ -190,7 +181,7 @@ TEST(Conversion, TimesBeyondTheRangeAreRefused) {
     for (const std::int64_t start :
          {std::int64_t{1} << 62, std::numeric_limits<std::int64_t>::max()}) {
         SCOPED_TRACE(start);
-        Stream run(settings_for({25, 1}, Rate{25, 1}));
+        Stream run(cadence_settings({25, 1}, Rate{25, 1}, {}));
         run.convert(0, 2, false);
         const auto picture = Tracer::tagged_picture(2);
         frc_frame_times times{};
@@ -222,7 +213,7 @@ struct StaleOutput final : PictureOutput {
 // rest of each output picture comes out zero, never what its buffer held before.
 TEST(Conversion, BytesTheLibraryLeavesUnwrittenComeOutZero) {
     const std::int32_t out_stride = 2 * Tracer::kWidth;
-    frc_v_settings settings = settings_for({25, 1}, Rate{25, 1}, progressive());
+    frc_v_settings settings = cadence_settings({25, 1}, Rate{25, 1}, progressive());
     settings.out_stride = out_stride;
     StaleOutput output;
     Conversion conversion(settings, kPictureSize, &output, [](const ConvertedFrame&) {});

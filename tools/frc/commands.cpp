@@ -23,7 +23,6 @@
 #include "frontend/settings.h"
 #include "frontend/statistics.h"
 #include "frontend/timestamps.h"
-#include "picture/fourcc.h"
 
 namespace frc::tool {
 
@@ -251,13 +250,8 @@ int run_convert(const ConvertArguments& arguments) {
 int run_cadence(const CadenceArguments& arguments) {
     const Rate input_rate = parse_rate(arguments.in_rate);
     const ConversionFlags flags = conversion_flags(arguments.flags, std::nullopt);
-    // The picture is the tracer's own; any valid format does for the settings.
-    PictureFormat format;
-    format.fourcc = fourcc("GRAY");
-    format.width = Tracer::kWidth;
-    format.height = Tracer::kHeight;
-    frc_v_settings settings = make_settings(
-        input_rate, output_rate_argument(arguments.rate, flags.field_doubling), flags, format);
+    frc_v_settings settings = cadence_settings(
+        input_rate, output_rate_argument(arguments.rate, flags.field_doubling), flags);
     std::optional<Timestamps> timestamps;
     if (!arguments.timestamps.empty()) {
         timestamps = read_timecodes_v2(arguments.timestamps);

@@ -5,8 +5,10 @@
 #include <limits>
 #include <string>
 
+#include "frontend/cadence.h"
 #include "frontend/errors.h"
 #include "frontend/fourcc_names.h"
+#include "picture/fourcc.h"
 #include "picture/fourcc_info.h"
 
 namespace frc::tool {
@@ -91,6 +93,15 @@ frc_v_settings make_settings(Rate input, std::optional<Rate> output, const Conve
     settings.in_bottom_up = format.in_bottom_up;
     settings.out_bottom_up = format.out_bottom_up;
     return settings;
+}
+
+frc_v_settings cadence_settings(Rate input, std::optional<Rate> output,
+                                const ConversionFlags& flags) {
+    PictureFormat format;
+    format.fourcc = fourcc("GRAY");
+    format.width = Tracer::kWidth;
+    format.height = Tracer::kHeight;
+    return make_settings(input, output, flags, format);
 }
 
 void retime_own_times(frc_v_settings* settings) {

@@ -43,6 +43,11 @@ PictureLayout output_layout(const PictureFormat& format);
 frc_v_settings make_settings(Rate input, std::optional<Rate> output, const ConversionFlags& flags,
                              const PictureFormat& format);
 
+// The settings of a conversion that only the tracer runs (frc cadence): these rates and flags,
+// and the tracer's own picture, since no video goes through.
+frc_v_settings cadence_settings(Rate input, std::optional<Rate> output,
+                                const ConversionFlags& flags);
+
 // Frames that come with their own times at equal input and output rate pairs would pass through
 // the library unchanged, irregular times and all. A variable-rate input is to come out at a
 // constant rate, so its input pair is written doubled (60000/2002 for 30000/1001): the same
