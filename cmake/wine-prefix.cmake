@@ -7,7 +7,7 @@ set(ENV{WINEPREFIX} "${PREFIX}")
 set(ENV{WINEDEBUG} "-all")
 set(ENV{WINEDLLOVERRIDES} "${OVERRIDES}")
 unset(ENV{DISPLAY})
-execute_process(COMMAND "${WINE}" wineboot --init
+execute_process(COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/wine-launch.sh" "${WINE}" wineboot --init
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT failed)
   execute_process(COMMAND "${WINESERVER}" --wait RESULT_VARIABLE failed)

@@ -4,6 +4,7 @@
 set -e
 unset DISPLAY
 export WINEDEBUG=-all
+launch=$(dirname "$0")/wine-launch.sh
 
 # Debian's wineserver quits the moment its last client does, so a run of many short programs
 # keeps starting servers and now and then meets one that is just going away ("cannot connect").
@@ -16,7 +17,7 @@ export WINEDEBUG=-all
 (
   flock 9
   if "$FRC_WINESERVER" -p20 </dev/null >/dev/null 2>&1 9>&-; then
-    "$FRC_WINE" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    sh "$launch" "$FRC_WINE" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
   fi
 ) 9>"$WINEPREFIX.lock"
-exec "$FRC_WINE" "$@"
+exec sh "$launch" "$FRC_WINE" "$@"
