@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <latch>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -64,9 +66,31 @@ std::vector<Job> jobs() {
 
 constexpr int kFrames = 48;
 
-// What one instance delivers for kFrames tagged frames in time mode 1; with a latch, the frames
+// Lets the threads go once all of them have arrived. Not std::latch: the atomic wait behind it in
+// the C++ runtime of the Windows cross build (winpthreads, no futex) now and then misses its
+// wake-up, and the test hung under Wine about once in a thousand runs.
+class StartGate {
+  public:
+    explicit StartGate(std::size_t threads) : waiting_(threads) {}
+
+    void arrive_and_wait() {
+        std::unique_lock lock(mutex_);
+        if (--waiting_ == 0) {
+            all_arrived_.notify_all();
+            return;
+        }
+        all_arrived_.wait(lock, [this] { return waiting_ == 0; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable all_arrived_;
+    std::size_t waiting_;
+};
+
+// What one instance delivers for kFrames tagged frames in time mode 1; with a gate, the frames
 // go in once every thread has made its instance.
-std::vector<RecordedFrame> convert(const frc_v_settings& s, std::latch* start = nullptr) {
+std::vector<RecordedFrame> convert(const frc_v_settings& s, StartGate* start = nullptr) {
     RecordingStream stream;
     std::unique_ptr<frc_out_video, FreeInstance> instance(FRCOutVideoNew(nullptr, &s));
     const bool ready = instance && FRCOutVideoInit(instance.get(), stream.stream()) == 0;
@@ -103,7 +127,7 @@ TEST(InstancesOnThreads, DeliverWhatEachDeliversAlone) {
     constexpr int kCopies = 2;
     std::vector<std::vector<RecordedFrame>> together(all.size() * kCopies);
     std::vector<std::thread> threads;
-    std::latch start(static_cast<std::ptrdiff_t>(together.size()));
+    StartGate start(together.size());
     for (std::size_t i = 0; i < together.size(); ++i) {
         threads.emplace_back(
             [&, i] { together[i] = convert(all[i % all.size()].settings, &start); });
