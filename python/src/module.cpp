@@ -2,8 +2,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "arguments.h"
@@ -66,27 +64,6 @@ tool::ConversionFlags cadence_flags(bool progressive, bool whole_frames, bool ke
     flags.field_doubling = field_doubling;
     flags.bottom_field_first = bottom_field_first_argument(field_order);
     return flags;
-}
-
-// A code as the format argument takes it back: its four characters, or 0x hex where one of
-// them is not printable.
-std::string format_code(std::uint32_t code) {
-    constexpr int kCodeLetters = 4;
-    std::string letters;
-    for (int i = 0; i < kCodeLetters; ++i) {
-        const auto letter = static_cast<char>((code >> (8 * i)) & 0xFFu);
-        if (letter < ' ' || letter > '~') {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
-            return hex;
-        }
-        letters += letter;
-    }
-    return letters;
-}
-
-std::string name_text(const char (&field)[12]) {
-    return std::string(field, strnlen(field, sizeof field));
 }
 
 py::object fraction_of(tool::Rate rate) {
@@ -206,17 +183,17 @@ PYBIND11_MODULE(_frc, m) {
 
     py::class_<frc::FourccInfo>(m, "Format", "One row of the colour format table.")
         .def_property_readonly(
-            "code", [](const frc::FourccInfo& row) { return format_code(row.fourcc); },
+            "code", [](const frc::FourccInfo& row) { return tool::fourcc_code(row.fourcc); },
             "The code as the format argument takes it: four characters, or 0x hex.")
         .def_readonly("fourcc", &frc::FourccInfo::fourcc, "The code as an int.")
         .def_property_readonly(
-            "name", [](const frc::FourccInfo& row) { return name_text(row.name); },
+            "name", [](const frc::FourccInfo& row) { return tool::name_text(row.name); },
             "The format's name.")
         .def_property_readonly(
             "second_name",
             [](const frc::FourccInfo& row) -> std::optional<std::string> {
                 if (!row.alt_name[0]) return std::nullopt;
-                return name_text(row.alt_name);
+                return std::string(tool::name_text(row.alt_name));
             },
             "Its second name, or None.")
         .def_readonly("bits", &frc::FourccInfo::bit_depth, "Bits per sample.")
@@ -227,7 +204,8 @@ PYBIND11_MODULE(_frc, m) {
         .def_readonly("width_multiple", &frc::FourccInfo::width_align,
                       "The picture width must be a multiple of this.")
         .def("__repr__", [](const frc::FourccInfo& row) {
-            return "Format(code='" + format_code(row.fourcc) + "', name='" + name_text(row.name) +
+            return "Format(code='" + tool::fourcc_code(row.fourcc) + "', name='" +
+                   std::string(tool::name_text(row.name)) +
                    "', bits=" + std::to_string(row.bit_depth) + ", chroma='" +
                    tool::subsampling_text(row.subsampling) + "')";
         });

@@ -38,12 +38,11 @@ bool is_hex(std::string_view text) {
            (text.starts_with("0x") || text.starts_with("0X"));
 }
 
-// The names are zero-padded in their 12-byte fields.
-std::string_view field_text(const char (&field)[12]) {
+}  // namespace
+
+std::string_view name_text(const char (&field)[12]) {
     return std::string_view(field, std::find(field, field + sizeof field, '\0'));
 }
-
-}  // namespace
 
 const char* subsampling_text(std::uint32_t subsampling) {
     static constexpr const char* kTexts[] = {"grey",  "4:2:0", "4:2:2", "4:4:4",
@@ -63,7 +62,7 @@ std::uint32_t parse_fourcc(std::string_view text) {
         return code_of(text);
     }
     for (const FourccInfo& row : fourcc_table()) {
-        if (text == field_text(row.name) || (row.alt_name[0] && text == field_text(row.alt_name))) {
+        if (text == name_text(row.name) || (row.alt_name[0] && text == name_text(row.alt_name))) {
             return row.fourcc;
         }
     }
@@ -72,16 +71,22 @@ std::uint32_t parse_fourcc(std::string_view text) {
                       fourcc_list());
 }
 
-std::string fourcc_text(std::uint32_t code) {
+std::string fourcc_code(std::uint32_t code) {
     if (printable(code)) {
         std::string letters;
         for (int i = 0; i < kCodeLetters; ++i) letters += code_letter(code, i);
-        return letters.find(' ') == std::string::npos ? letters : "\"" + letters + "\"";
+        return letters;
     }
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
+    return hex;
+}
+
+std::string fourcc_text(std::uint32_t code) {
+    const std::string text = fourcc_code(code);
+    if (printable(code)) return text.find(' ') == std::string::npos ? text : "\"" + text + "\"";
     const FourccInfo* row = find_fourcc_info(code);
-    return row ? std::string(hex) + " (" + std::string(field_text(row->name)) + ")" : hex;
+    return row ? text + " (" + std::string(name_text(row->name)) + ")" : text;
 }
 
 std::string fourcc_list(std::size_t width) {
@@ -109,8 +114,8 @@ std::string fourcc_table_text() {
     for (const FourccInfo& row : fourcc_table()) {
         char line[160];
         std::snprintf(line, sizeof line, "%-22s %-9s %-13s %4u  %-6s  %u\n",
-                      fourcc_text(row.fourcc).c_str(), std::string(field_text(row.name)).c_str(),
-                      std::string(field_text(row.alt_name)).c_str(), row.bit_depth,
+                      fourcc_text(row.fourcc).c_str(), std::string(name_text(row.name)).c_str(),
+                      std::string(name_text(row.alt_name)).c_str(), row.bit_depth,
                       subsampling_text(row.subsampling), row.width_align);
         text += line;
     }

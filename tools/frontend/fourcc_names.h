@@ -12,9 +12,16 @@ namespace frc::tool {
 // nothing matches.
 std::uint32_t parse_fourcc(std::string_view text);
 
+// The code as parse_fourcc takes it back: its four characters ("I420", " Y10"), or 0x hex where
+// one of them is not printable (0x10594150).
+std::string fourcc_code(std::uint32_t code);
+
 // The code as people read it: "I420", " Y10" in quotes when it has a blank, and codes with an
 // unprintable byte in hex with their name: 0x10594150 (PLAYUV16).
 std::string fourcc_text(std::uint32_t code);
+
+// A name of the colour format table, without the zero padding of its 12-byte field.
+std::string_view name_text(const char (&field)[12]);
 
 // Every code of the table in stored order, wrapped into lines of at most `width` characters.
 std::string fourcc_list(std::size_t width = 100);
