@@ -31,7 +31,7 @@ add_custom_command(OUTPUT ${FRC_MSVC_IMPORT_LIBRARY}
 add_custom_target(bk_trans_video_framerate_msvc_import_library ALL
   DEPENDS ${FRC_MSVC_IMPORT_LIBRARY})
 
-if(NOT CMAKE_CROSSCOMPILING OR NOT FRC_BUILD_TESTS)
+if(NOT CMAKE_CROSSCOMPILING OR NOT BUILD_TESTING)
   return()
 endif()
 
@@ -52,7 +52,7 @@ find_program(FRC_WINE NAMES wine64 wine HINTS /usr/lib/wine DOC "Wine loader for
 find_program(FRC_WINESERVER NAMES wineserver HINTS /usr/lib/wine DOC "Wine server")
 if(NOT FRC_WINE OR NOT FRC_WINESERVER)
   message(FATAL_ERROR "Wine (wine64) is needed to run the cross-built tests; "
-    "install it or configure with -DFRC_BUILD_TESTS=OFF to build only the DLL")
+    "install it or configure with -DBUILD_TESTING=OFF to build only the DLL")
 endif()
 set(FRC_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
 # Headless and quiet: no display, no debug channels, no .NET or HTML engine to install, no

@@ -3,7 +3,7 @@
 // fuzzer chose, as a pipe cuts a stream at any point. Every frame returned must be the stream's
 // own bytes at the reader's position, the last one must stay readable at the end, the input's
 // buffer must follow the bytes that arrived rather than what a header claims, and the only
-// failure allowed is a ToolError.
+// failure allowed is a Failure.
 
 #include <unistd.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 
 #include "frc/byte_input.h"
+#include "frc/errors.h"
 #include "frc/frame_reader.h"
-#include "frontend/errors.h"
 #include "fuzz/frame_reader_case.h"
 #include "fuzz/fuzz_support.h"
 
@@ -26,8 +26,8 @@ using frc::fuzz::check;
 using frc::fuzz::FrameReaderCase;
 using frc::tool::ByteInput;
 using frc::tool::ByteSource;
+using frc::tool::Failure;
 using frc::tool::FrameReader;
-using frc::tool::ToolError;
 
 // The stream in memory, read in the pieces the case gives; its size is not known in advance.
 class CutSource final : public ByteSource {
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         read_all(*input, c);
-    } catch (const ToolError&) {
+    } catch (const Failure&) {
         // Refusing a broken stream, with a message, is the reader's job.
     }
     // Memory follows the bytes that arrived, whatever size of frame a header announces.

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "format_map.h"
-#include "frontend/errors.h"
+#include "frontend/error.h"
 #include "frontend/rate.h"
 #include "frontend/settings.h"
 #include "picture_match.h"
@@ -29,17 +29,15 @@ GST_DEBUG_CATEGORY_STATIC(gst_frc_rate_debug);
 namespace {
 
 using frc::gst::ConversionProperties;
-using frc::gst::Counters;
 using frc::gst::FlowFailure;
-using frc::gst::FrameCount;
 using frc::gst::PoolOutput;
 using frc::gst::Stream;
 
 // What the element holds besides its properties: the stream of the current caps, and the pool
 // the stream's output buffers come from.
 struct ElementState {
-    Counters counters;  // under the object lock
-    FrameCount count;   // under the object lock
+    frc::frontend::Counters counters;  // under the object lock: every stream's, so far
+    frc::frontend::Counters ended;     // those of the streams before the current one
     std::unique_ptr<Stream> stream;
     PoolOutput::Target target;  // decided with downstream, waiting for the base class's pool
     bool target_pending = false;
@@ -75,6 +73,7 @@ enum {
     PROP_OUT,
     PROP_DROP,
     PROP_DUPLICATE,
+    PROP_WHOLE,
     PROP_WOVEN,
 };
 
@@ -227,18 +226,14 @@ gboolean gst_frc_rate_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps
         if (state.stream) {
             state.stream->update(format);
         } else {
-            state.stream = std::make_unique<Stream>(format, [self](const auto& frame) {
-                GST_OBJECT_LOCK(self);
-                self->state->count.add(frame.origin, self->state->counters);
-                GST_OBJECT_UNLOCK(self);
-            });
+            state.stream = std::make_unique<Stream>(format);
         }
         GST_INFO_OBJECT(self, "converting %d/%d to %d/%d frames per second",
                         format.settings.in_rate_num, format.settings.in_rate_den,
-                        frc::tool::output_rate(format.settings).num,
-                        frc::tool::output_rate(format.settings).den);
+                        frc::frontend::output_rate(format.settings).num,
+                        frc::frontend::output_rate(format.settings).den);
         return TRUE;
-    } catch (const frc::tool::ToolError& error) {
+    } catch (const frc::frontend::Error& error) {
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("%s", error.what()), (nullptr));
     } catch (const std::bad_alloc&) {
         GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("no memory for the conversion"), (nullptr));
@@ -319,6 +314,16 @@ GstFlowReturn push_ready(GstFrcRate* self) {
     return flow;
 }
 
+// The counters as the properties show them: those of the ended streams and the current one's.
+void publish_counters(GstFrcRate* self) {
+    ElementState& state = *self->state;
+    frc::frontend::Counters counters = state.ended;
+    counters += state.stream->counters();
+    GST_OBJECT_LOCK(self);
+    state.counters = counters;
+    GST_OBJECT_UNLOCK(self);
+}
+
 // Ends the stream: the last output frames by the end rule go out.
 void finish_stream(GstFrcRate* self) {
     ElementState& state = *self->state;
@@ -327,16 +332,14 @@ void finish_stream(GstFrcRate* self) {
     if (state.stream->output().has_ready()) state.stream->output().reset();
     try {
         state.stream->finish();
-        GST_OBJECT_LOCK(self);
-        state.count.finish(state.stream->frames_in(), state.counters);
-        GST_OBJECT_UNLOCK(self);
+        publish_counters(self);
         const GstFlowReturn flow = push_ready(self);
         if (flow != GST_FLOW_OK)
             GST_DEBUG_OBJECT(self, "the end of the stream met %s", gst_flow_get_name(flow));
     } catch (const FlowFailure& failure) {
         GST_DEBUG_OBJECT(self, "the end of the stream met %s", gst_flow_get_name(failure.flow));
         state.stream->output().reset();
-    } catch (const frc::tool::ToolError& error) {
+    } catch (const frc::frontend::Error& error) {
         post_stream_error(self, error.what());
         state.stream->output().reset();
     }
@@ -344,10 +347,9 @@ void finish_stream(GstFrcRate* self) {
 
 void restart_stream(GstFrcRate* self) {
     ElementState& state = *self->state;
-    if (state.stream) state.stream->restart();
-    GST_OBJECT_LOCK(self);
-    state.count.restart();
-    GST_OBJECT_UNLOCK(self);
+    if (!state.stream) return;
+    state.ended += state.stream->counters();
+    state.stream->restart();
 }
 
 gboolean gst_frc_rate_sink_event(GstBaseTransform* trans, GstEvent* event) {
@@ -358,7 +360,7 @@ gboolean gst_frc_rate_sink_event(GstBaseTransform* trans, GstEvent* event) {
             const GstSegment* segment = nullptr;
             gst_event_parse_segment(event, &segment);
             // A new segment after frames of an old one ends the old stream and starts anew.
-            if (state.stream && state.stream->frames_in() > 0) {
+            if (state.stream && state.stream->counters().in > 0) {
                 finish_stream(self);
                 restart_stream(self);
             }
@@ -377,7 +379,7 @@ gboolean gst_frc_rate_sink_event(GstBaseTransform* trans, GstEvent* event) {
             // The frames that cover a gap come when the next frame arrives or the stream ends:
             // the library stretches the frame before it. Only a stream that has not begun has
             // nothing to cover it with, and passes it on.
-            if (state.stream && state.stream->frames_in() > 0) {
+            if (state.stream && state.stream->counters().in > 0) {
                 gst_event_unref(event);
                 return TRUE;
             }
@@ -447,12 +449,10 @@ GstFlowReturn gst_frc_rate_submit_input_buffer(GstBaseTransform* trans, gboolean
     GstFlowReturn flow = GST_FLOW_OK;
     try {
         state.stream->put(buffer);
-        GST_OBJECT_LOCK(self);
-        ++state.counters.in;
-        GST_OBJECT_UNLOCK(self);
+        publish_counters(self);
     } catch (const FlowFailure& failure) {
         flow = failure.flow;
-    } catch (const frc::tool::ToolError& error) {
+    } catch (const frc::frontend::Error& error) {
         post_stream_error(self, error.what());
         flow = GST_FLOW_ERROR;
     } catch (const std::bad_alloc&) {
@@ -490,9 +490,9 @@ void drop_stream(ElementState& state) {
 gboolean gst_frc_rate_start(GstBaseTransform* trans) {
     GstFrcRate* self = self_of(trans);
     GST_OBJECT_LOCK(self);
-    self->state->counters = Counters{};
-    self->state->count.restart();
+    self->state->counters = {};
     GST_OBJECT_UNLOCK(self);
+    self->state->ended = {};
     return TRUE;
 }
 
@@ -530,7 +530,7 @@ void gst_frc_rate_set_property(GObject* object, guint id, const GValue* value, G
 void gst_frc_rate_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     GstFrcRate* self = self_of(object);
     GST_OBJECT_LOCK(self);
-    const Counters& counters = self->state->counters;
+    const frc::frontend::Counters& counters = self->state->counters;
     switch (id) {
         case PROP_PROGRESSIVE:
             g_value_set_boolean(value, self->progressive);
@@ -548,19 +548,22 @@ void gst_frc_rate_get_property(GObject* object, guint id, GValue* value, GParamS
             g_value_set_enum(value, self->field_order);
             break;
         case PROP_IN:
-            g_value_set_uint64(value, counters.in);
+            g_value_set_uint64(value, static_cast<guint64>(counters.in));
             break;
         case PROP_OUT:
-            g_value_set_uint64(value, counters.out);
+            g_value_set_uint64(value, static_cast<guint64>(counters.out));
             break;
         case PROP_DROP:
-            g_value_set_uint64(value, counters.drop);
+            g_value_set_uint64(value, static_cast<guint64>(counters.dropped));
             break;
         case PROP_DUPLICATE:
-            g_value_set_uint64(value, counters.duplicate);
+            g_value_set_uint64(value, static_cast<guint64>(counters.duplicate));
+            break;
+        case PROP_WHOLE:
+            g_value_set_uint64(value, static_cast<guint64>(counters.whole));
             break;
         case PROP_WOVEN:
-            g_value_set_uint64(value, counters.woven);
+            g_value_set_uint64(value, static_cast<guint64>(counters.woven));
             break;
         default:
             G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -650,6 +653,8 @@ static void gst_frc_rate_class_init(GstFrcRateClass* klass) {
                     "Number of input frames that no output frame shows.");
     install_counter(object_class, PROP_DUPLICATE, "duplicate", "Duplicate",
                     "Number of output frames that show only input frames shown before.");
+    install_counter(object_class, PROP_WHOLE, "whole", "Whole",
+                    "Number of output frames that are one input frame copied whole.");
     install_counter(object_class, PROP_WOVEN, "woven", "Woven",
                     "Number of output frames woven from the fields of two input frames.");
 

@@ -74,7 +74,7 @@ std::uint8_t* PoolOutput::acquire(std::uint32_t size) noexcept {
     return held_map_.data;
 }
 
-void PoolOutput::keep(const tool::ConvertedFrame& frame) {
+void PoolOutput::keep(const frontend::ConvertedFrame& frame) {
     GstBuffer* buffer = nullptr;
     if (target_.direct) {
         buffer = held_;

@@ -20,7 +20,7 @@ struct FlowFailure {
 // straight into. When downstream reads neither the library's layout nor a video meta that
 // describes it, the library writes into one reused picture instead, copied into each pool buffer
 // in GStreamer's layout.
-class PoolOutput final : public tool::PictureOutput {
+class PoolOutput final : public frontend::PictureOutput {
   public:
     struct Target {
         GstBufferPool* pool = nullptr;  // active, owned by the caller for as long as it is set
@@ -50,7 +50,7 @@ class PoolOutput final : public tool::PictureOutput {
     void mark_discont() { discont_ = true; }
 
     std::uint8_t* acquire(std::uint32_t size) noexcept override;
-    void keep(const tool::ConvertedFrame& frame) override;
+    void keep(const frontend::ConvertedFrame& frame) override;
     void rethrow_failure() override;
 
     // The oldest finished buffer (the caller takes the reference), or null.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "format_map.h"
-#include "frontend/errors.h"
+#include "frontend/error.h"
 #include "frontend/rate.h"
 #include "picture_match.h"
 
@@ -12,7 +12,7 @@ namespace frc::gst {
 
 namespace {
 
-using tool::ToolError;
+using frontend::Error;
 
 std::string format_name(const GstVideoInfo& info) {
     return gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info));
@@ -30,7 +30,7 @@ class MappedFrame {
   public:
     MappedFrame(const GstVideoInfo& info, GstBuffer* buffer) {
         if (!gst_video_frame_map(&frame_, &info, buffer, GST_MAP_READ))
-            throw ToolError("an input buffer could not be mapped for reading");
+            throw Error("an input buffer could not be mapped for reading");
     }
     ~MappedFrame() { gst_video_frame_unmap(&frame_); }
     MappedFrame(const MappedFrame&) = delete;
@@ -49,31 +49,31 @@ StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
     format.in_info = in;
     format.out_info = out;
     const std::uint32_t code = fourcc_of(GST_VIDEO_INFO_FORMAT(&in));
-    if (code == 0) throw ToolError("frcrate cannot convert the format " + format_name(in));
+    if (code == 0) throw Error("frcrate cannot convert the format " + format_name(in));
     if (GST_VIDEO_INFO_INTERLACE_MODE(&in) == GST_VIDEO_INTERLACE_MODE_ALTERNATE) {
-        throw ToolError("frcrate takes both fields of a frame in one buffer, not " +
-                        std::string("interlace-mode=alternate"));
+        throw Error("frcrate takes both fields of a frame in one buffer, not " +
+                    std::string("interlace-mode=alternate"));
     }
     if (GST_VIDEO_INFO_FPS_N(&in) <= 0 || GST_VIDEO_INFO_FPS_D(&in) <= 0) {
-        throw ToolError("frcrate needs the input's frame rate; the caps give " +
-                        std::to_string(GST_VIDEO_INFO_FPS_N(&in)) + "/" +
-                        std::to_string(GST_VIDEO_INFO_FPS_D(&in)));
+        throw Error("frcrate needs the input's frame rate; the caps give " +
+                    std::to_string(GST_VIDEO_INFO_FPS_N(&in)) + "/" +
+                    std::to_string(GST_VIDEO_INFO_FPS_D(&in)));
     }
-    const tool::Rate input{GST_VIDEO_INFO_FPS_N(&in), GST_VIDEO_INFO_FPS_D(&in)};
-    const tool::Rate output{GST_VIDEO_INFO_FPS_N(&out), GST_VIDEO_INFO_FPS_D(&out)};
+    const frontend::Rate input{GST_VIDEO_INFO_FPS_N(&in), GST_VIDEO_INFO_FPS_D(&in)};
+    const frontend::Rate output{GST_VIDEO_INFO_FPS_N(&out), GST_VIDEO_INFO_FPS_D(&out)};
     if (properties.field_doubling) {
-        const tool::Rate doubled = tool::doubled(input);
+        const frontend::Rate doubled = frontend::doubled(input);
         if (output.num * static_cast<std::int64_t>(doubled.den) !=
             doubled.num * static_cast<std::int64_t>(output.den)) {
-            throw ToolError("field doubling makes " + tool::format_rate(doubled) +
-                            " frames per second of " + tool::format_rate(input) + ", not " +
-                            tool::format_rate(output));
+            throw Error("field doubling makes " + frontend::format_rate(doubled) +
+                        " frames per second of " + frontend::format_rate(input) + ", not " +
+                        frontend::format_rate(output));
         }
     } else if (output.num <= 0 || output.den <= 0) {
-        throw ToolError("frcrate cannot make the output rate " + tool::format_rate(output));
+        throw Error("frcrate cannot make the output rate " + frontend::format_rate(output));
     }
 
-    tool::ConversionFlags flags;
+    frontend::ConversionFlags flags;
     flags.progressive = properties.progressive;
     flags.whole_frames = properties.whole_frames;
     flags.keep_field_parity = properties.keep_field_parity;
@@ -81,69 +81,42 @@ StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
     flags.bottom_field_first = properties.bottom_field_first ? properties.bottom_field_first
                                                              : input_bottom_field_first(in);
 
-    tool::PictureFormat picture;
+    frontend::PictureFormat picture;
     picture.fourcc = code;
     picture.width = GST_VIDEO_INFO_WIDTH(&in);
     picture.height = GST_VIDEO_INFO_HEIGHT(&in);
     picture.in_stride = GST_VIDEO_INFO_PLANE_STRIDE(&in, 0);
     picture.out_stride = GST_VIDEO_INFO_PLANE_STRIDE(&out, 0);
-    format.settings = tool::make_settings(
+    format.settings = frontend::make_settings(
         input, properties.field_doubling ? std::nullopt : std::optional(output), flags, picture);
     // Frames may come with their own times at any point of the stream (variable rate, a gap);
     // at equal rates the library would pass such frames through as they are, so the input rate
     // is written as its doubled pair, which the library converts to the output clock.
-    tool::retime_own_times(&format.settings);
-    format.in_layout = tool::input_layout(picture);
-    format.out_layout = tool::output_layout(picture);
-    format.woven = tool::output_interlace(format.settings) != 'p';
+    frontend::retime_own_times(&format.settings);
+    format.in_layout = frontend::input_layout(picture);
+    format.out_layout = frontend::output_layout(picture);
+    format.woven = frontend::output_interlace(format.settings) != 'p';
     return format;
 }
 
-void FrameCount::add(const tool::FrameOrigin& origin, Counters& counters) {
-    ++counters.out;
-    if (!origin.whole()) ++counters.woven;
-    const std::int64_t low = std::min(origin.even.frame, origin.odd.frame);
-    const std::int64_t high = std::max(origin.even.frame, origin.odd.frame);
-    if (high <= highest_shown_) ++counters.duplicate;
-    // Frames skipped between the last one shown and the ones this frame shows are dropped.
-    for (const std::int64_t shown : {low, high}) {
-        if (shown <= highest_shown_) continue;
-        counters.drop += static_cast<std::uint64_t>(shown - highest_shown_ - 1);
-        highest_shown_ = shown;
-    }
-}
-
-void FrameCount::finish(std::int64_t frames_in, Counters& counters) {
-    if (frames_in - 1 > highest_shown_) {
-        counters.drop += static_cast<std::uint64_t>(frames_in - 1 - highest_shown_);
-        highest_shown_ = frames_in - 1;
-    }
-}
-
-Stream::Stream(const StreamFormat& format, FrameHandler on_frame)
-    : format_(format), on_frame_(std::move(on_frame)) {
-    conversion_ = std::make_unique<tool::Conversion>(
-        format.settings, format.in_layout.frame_size, &output_,
-        [this](const tool::ConvertedFrame& frame) { on_frame_(frame); });
+Stream::Stream(const StreamFormat& format) : format_(format) {
+    conversion_ = std::make_unique<frontend::Conversion>(format.settings, output_,
+                                                         [](const frontend::ConvertedFrame&) {});
     set_format(format);
 }
 
-Stream::~Stream() {
-    gst_buffer_replace(&last_, nullptr);
-}
+Stream::~Stream() = default;
 
 void Stream::set_format(const StreamFormat& format) {
     format_ = format;
     repack_.assign(static_cast<std::size_t>(format.in_layout.frame_size), 0);
-    clock_.set_frame_length(tool::ticks_per_frame(
+    clock_.set_frame_length(frontend::ticks_per_frame(
         {GST_VIDEO_INFO_FPS_N(&format.in_info), GST_VIDEO_INFO_FPS_D(&format.in_info)}));
     output_.set_interlacing(format.woven, format.settings.bottom_field_first != 0);
 }
 
 void Stream::update(const StreamFormat& format) {
-    conversion_->update(format.settings, format.in_layout.frame_size);
-    // The last frame is offered again at the end in the new layout, so it must be of it.
-    gst_buffer_replace(&last_, nullptr);
+    conversion_->update(format.settings);
     set_format(format);
 }
 
@@ -169,29 +142,22 @@ void Stream::put(GstBuffer* buffer) {
         duration = static_cast<std::int64_t>(GST_BUFFER_DURATION(buffer));
     const std::optional<frc_frame_times> times = clock_.times_for(start, duration);
     if (!times) {
-        throw ToolError("the timestamps go backwards: input frame " + std::to_string(frames_in()) +
-                        " starts at " + std::to_string(static_cast<double>(pts) / GST_SECOND) +
-                        " s, before the frame before it");
+        throw Error("the timestamps go backwards: input frame " + std::to_string(counters().in) +
+                    " starts at " + std::to_string(static_cast<double>(pts) / GST_SECOND) +
+                    " s, before the frame before it");
     }
     const MappedFrame mapped(format_.in_info, buffer);
     clock_.took(conversion_->put(library_picture(mapped.frame()), *times));
-    gst_buffer_replace(&last_, buffer);
 }
 
 void Stream::finish() {
-    if (!last_) return;
-    {
-        const MappedFrame mapped(format_.in_info, last_);
-        conversion_->finish(library_picture(mapped.frame()));
-    }
-    gst_buffer_replace(&last_, nullptr);
+    conversion_->finish();
 }
 
 void Stream::restart() {
     output_.reset();
     conversion_->restart();
     clock_.restart();
-    gst_buffer_replace(&last_, nullptr);
 }
 
 }  // namespace frc::gst

@@ -37,45 +37,19 @@ struct StreamFormat {
 
 // The conversion's settings for input and output caps. The library's line stride is GStreamer's
 // plane-0 stride, so that the two layouts agree wherever the other planes follow from it.
-// Throws a ToolError saying what cannot be converted: a colour format the library does not have,
+// Throws an Error saying what cannot be converted: a colour format the library does not have,
 // fields in separate buffers, no input rate, a size the format cannot hold, or output caps whose
 // rate field doubling cannot give.
 StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
                            const ConversionProperties& properties);
 
-// The read-only counters of the element, as videorate keeps them, and woven frames.
-struct Counters {
-    std::uint64_t in = 0;
-    std::uint64_t out = 0;
-    std::uint64_t drop = 0;       // input frames that no output frame shows
-    std::uint64_t duplicate = 0;  // output frames that show only input frames shown before
-    std::uint64_t woven = 0;      // output frames whose two fields come from two input frames
-};
-
-// Counts the output frames of one stream as they come, in order, without keeping a record of
-// every frame: input frames are shown in order, so the highest shown so far is all it needs.
-class FrameCount {
-  public:
-    // Adds one output frame to `counters`.
-    void add(const tool::FrameOrigin& origin, Counters& counters);
-    // The input frames after the last one shown are dropped, too.
-    void finish(std::int64_t frames_in, Counters& counters);
-    void restart() { highest_shown_ = -1; }
-
-  private:
-    std::int64_t highest_shown_ = -1;
-};
-
 // One negotiated stream through the library: the conversion with its time base, the input
 // pictures (read in place where GStreamer's layout is the library's, repacked otherwise) and
-// the output buffers. Methods throw a ToolError for a failure of the stream and a FlowFailure for
+// the output buffers. Methods throw an Error for a failure of the stream and a FlowFailure for
 // a flow return to pass upstream.
 class Stream {
   public:
-    // Called for every output frame, after its buffer is ready.
-    using FrameHandler = std::function<void(const tool::ConvertedFrame&)>;
-
-    Stream(const StreamFormat& format, FrameHandler on_frame);
+    explicit Stream(const StreamFormat& format);
     ~Stream();
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -96,7 +70,7 @@ class Stream {
     // A new stream on the same instances (after a flush); nothing of the old one is kept.
     void restart();
 
-    std::int64_t frames_in() const { return conversion_->frames_in(); }
+    const frontend::Counters& counters() const { return conversion_->counters(); }
 
   private:
     // The library's view of a mapped input frame: the frame itself, or its copy.
@@ -104,13 +78,11 @@ class Stream {
     void set_format(const StreamFormat& format);
 
     StreamFormat format_;
-    FrameHandler on_frame_;
     PoolOutput output_;
-    std::unique_ptr<tool::Conversion> conversion_;
+    std::unique_ptr<frontend::Conversion> conversion_;
     InputClock clock_;
     GstClockTime segment_start_ = 0;
     std::vector<std::uint8_t> repack_;  // one input picture in the library's layout
-    GstBuffer* last_ = nullptr;         // the last input frame, offered again at the end
 };
 
 }  // namespace frc::gst

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "frontend/errors.h"
+#include "frontend/error.h"
 #include "frontend/fourcc_names.h"
 #include "picture/fourcc_info.h"
 
@@ -43,8 +43,8 @@ std::optional<std::int64_t> index_of(py::handle value, const char* name) {
 
 }  // namespace
 
-tool::Rate rate_argument(py::handle value, const char* name) {
-    if (py::isinstance<py::str>(value)) return tool::parse_rate(value.cast<std::string>());
+frontend::Rate rate_argument(py::handle value, const char* name) {
+    if (py::isinstance<py::str>(value)) return frontend::parse_rate(value.cast<std::string>());
     const py::object fraction_type = py::module_::import("fractions").attr("Fraction");
     std::optional<std::int64_t> num;
     std::optional<std::int64_t> den;
@@ -61,17 +61,17 @@ tool::Rate rate_argument(py::handle value, const char* name) {
                              type_name(value));
     }
     if (!num || !den || *num > kMaxMember || *den > kMaxMember) {
-        throw tool::ToolError("bad " + std::string(name) + " " + text_of(value) + ": too large");
+        throw frontend::Error("bad " + std::string(name) + " " + text_of(value) + ": too large");
     }
     if (*num <= 0) {
-        throw tool::ToolError("bad " + std::string(name) + " " + text_of(value) +
+        throw frontend::Error("bad " + std::string(name) + " " + text_of(value) +
                               ": a rate must be above zero");
     }
     return {static_cast<std::int32_t>(*num), static_cast<std::int32_t>(*den)};
 }
 
 std::uint32_t fourcc_argument(py::handle value) {
-    if (py::isinstance<py::str>(value)) return tool::parse_fourcc(value.cast<std::string>());
+    if (py::isinstance<py::str>(value)) return frontend::parse_fourcc(value.cast<std::string>());
     if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value)) {
         throw py::type_error(
             "format is a str such as 'I420', '0x30323449' or 'RGB32', or the "
@@ -83,21 +83,21 @@ std::uint32_t fourcc_argument(py::handle value) {
         find_fourcc_info(static_cast<std::uint32_t>(*code))) {
         return static_cast<std::uint32_t>(*code);
     }
-    throw tool::ToolError("unknown colour format " + text_of(value) +
+    throw frontend::Error("unknown colour format " + text_of(value) +
                           "; frc.formats() lists the codes");
 }
 
 bool bottom_field_first_argument(const std::string& field_order) {
     if (field_order == "tff") return false;
     if (field_order == "bff") return true;
-    throw tool::ToolError("bad field_order '" + field_order +
+    throw frontend::Error("bad field_order '" + field_order +
                           "': 'tff' (top field first) or 'bff' (bottom field first)");
 }
 
 std::int32_t size_argument(py::handle value, const char* name) {
     const std::optional<std::int64_t> number = index_of(value, name);
     if (!number || *number > kMaxMember || *number < -kMaxMember) {
-        throw tool::ToolError("bad " + std::string(name) + " " + text_of(value) + ": too large");
+        throw frontend::Error("bad " + std::string(name) + " " + text_of(value) + ": too large");
     }
     return static_cast<std::int32_t>(*number);
 }
@@ -117,7 +117,7 @@ std::optional<std::int64_t> time_argument(py::handle value, const char* name) {
     }
     const std::optional<std::int64_t> ticks = index_of(value, name);
     if (!ticks) {
-        throw tool::ToolError(std::string(name) + " " + text_of(value) +
+        throw frontend::Error(std::string(name) + " " + text_of(value) +
                               " is out of range: times are 64-bit counts of 100 ns ticks");
     }
     return ticks;

@@ -16,7 +16,7 @@ namespace py = pybind11;
 // A rate as Python code gives one: a str read as frc reads it ("30000/1001", "29.97", "ntsc"),
 // a fractions.Fraction or an int. Raises TypeError for other types (a float is not taken: its
 // decimals are not the rate it was meant to be) and frc.Error for a rate the library cannot have.
-tool::Rate rate_argument(py::handle value, const char* name);
+frontend::Rate rate_argument(py::handle value, const char* name);
 
 // A colour format: a str as frc --fourcc takes it (the four characters, 0x hex or a table name)
 // or the int code itself.

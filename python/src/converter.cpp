@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "arguments.h"
-#include "frontend/errors.h"
+#include "frontend/cadence.h"
+#include "frontend/error.h"
 
 namespace frc::python {
 
@@ -16,7 +17,7 @@ std::size_t contiguous_bytes(const py::buffer_info& info) {
     for (py::ssize_t axis = info.ndim - 1; axis >= 0; --axis) {
         const auto index = static_cast<std::size_t>(axis);
         if (info.shape[index] != 1 && info.strides[index] != step) {
-            throw tool::ToolError(
+            throw frontend::Error(
                 "the frame is not C-contiguous (a slice or a transposed array): pass "
                 "numpy.ascontiguousarray(frame), or give the line length as in_stride");
         }
@@ -34,7 +35,7 @@ struct ArrayMemory {
 };
 
 frc_frame_times frame_times(std::optional<std::int64_t> start, std::optional<std::int64_t> stop) {
-    if (stop && !start) throw tool::ToolError("a stop time needs a start time");
+    if (stop && !start) throw frontend::Error("a stop time needs a start time");
     frc_frame_times times{};
     times.time_mode = !start ? FRC_TIME_MODE_NONE : stop ? FRC_TIME_MODE_BOTH : FRC_TIME_MODE_START;
     times.start = start.value_or(0);
@@ -45,16 +46,16 @@ frc_frame_times frame_times(std::optional<std::int64_t> start, std::optional<std
 }  // namespace
 
 frc_v_settings converter_settings(const ConverterOptions& options) {
-    frc_v_settings settings = tool::make_settings(
+    frc_v_settings settings = frontend::make_settings(
         options.in_rate,
         options.flags.field_doubling ? std::nullopt : std::optional(options.out_rate),
         options.flags, options.format);
-    tool::retime_own_times(&settings);
+    frontend::retime_own_times(&settings);
     return settings;
 }
 
 std::int32_t input_frame_size(const ConverterOptions& options) {
-    return tool::input_layout(options.format).frame_size;
+    return frontend::input_layout(options.format).frame_size;
 }
 
 Converter::Converter(const ConverterOptions& options)
@@ -62,12 +63,11 @@ Converter::Converter(const ConverterOptions& options)
       frame_size_(input_frame_size(options)),
       store_(std::make_shared<PicturePool>()),
       frame_type_(py::module_::import("frc._frame").attr("Frame")) {
-    conversion_.emplace(converter_settings(options), frame_size_, &store_,
-                        [this](const tool::ConvertedFrame& frame) { statistics_.add(frame); });
+    conversion_.emplace(converter_settings(options), store_);
 }
 
-tool::Conversion& Converter::conversion() {
-    if (!conversion_) throw tool::ToolError("the converter is closed");
+frontend::Conversion& Converter::conversion() {
+    if (!conversion_) throw frontend::Error("the converter is closed");
     return *conversion_;
 }
 
@@ -83,16 +83,16 @@ py::list Converter::push(const py::buffer& frame, const py::object& start, const
     {
         py::gil_scoped_release unlocked;
         const std::lock_guard lock(mutex_);
-        tool::Conversion& stream = conversion();
-        if (ended_)
-            throw tool::ToolError("the stream has ended with flush(): reset() starts another");
+        frontend::Conversion& stream = conversion();
+        if (stream.ended())
+            throw frontend::Error("the stream has ended with flush(): reset() starts another");
         if (bytes < static_cast<std::size_t>(frame_size_)) {
-            throw tool::ToolError("the frame holds " + std::to_string(bytes) +
+            throw frontend::Error("the frame holds " + std::to_string(bytes) +
                                   " bytes, less than one picture of " +
                                   std::to_string(frame_size_));
         }
         stream.put(data, times);
-        ++frames_in_;
+        counters_ = stream.counters();
         pictures = store_.take();
     }
     shape_ = std::move(shape);
@@ -104,16 +104,9 @@ py::list Converter::flush() {
     {
         py::gil_scoped_release unlocked;
         const std::lock_guard lock(mutex_);
-        tool::Conversion& stream = conversion();
-        if (!ended_ && frames_in_ > 0) {
-            // The end of the stream offers a last frame once more, far past the end; the frames
-            // it completes start after the end and are left out, so none of its bytes are ever
-            // shown, and a blank picture does as well as the caller's last one (which may have
-            // been reused since).
-            const std::vector<std::uint8_t> blank(static_cast<std::size_t>(frame_size_));
-            stream.finish(blank.data());
-        }
-        ended_ = true;
+        frontend::Conversion& stream = conversion();
+        stream.finish();
+        counters_ = stream.counters();
         pictures = store_.take();
     }
     return frames_of(std::move(pictures));
@@ -124,9 +117,7 @@ void Converter::reset() {
     const std::lock_guard lock(mutex_);
     conversion().restart();
     store_.take();  // pictures held back by a failure belong to the old stream
-    statistics_ = {};
-    frames_in_ = 0;
-    ended_ = false;
+    counters_ = {};
 }
 
 void Converter::update(const ConverterOptions& options) {
@@ -134,7 +125,7 @@ void Converter::update(const ConverterOptions& options) {
     const std::int32_t frame_size = input_frame_size(options);
     py::gil_scoped_release unlocked;
     const std::lock_guard lock(mutex_);
-    conversion().update(settings, frame_size);
+    conversion().update(settings);
     options_ = options;
     frame_size_ = frame_size;
 }
@@ -156,39 +147,19 @@ std::int32_t Converter::frame_size() const {
     return frame_size_;
 }
 
-tool::Rate Converter::input_rate() const {
+frontend::Rate Converter::input_rate() const {
     const std::lock_guard lock(mutex_);
     return options_.in_rate;
 }
 
-tool::Rate Converter::output_rate() const {
+frontend::Rate Converter::output_rate() const {
     const std::lock_guard lock(mutex_);
-    return tool::output_rate(converter_settings(options_));
+    return frontend::output_rate(converter_settings(options_));
 }
 
-std::int64_t Converter::frames_in() const {
+frontend::Counters Converter::counters() const {
     const std::lock_guard lock(mutex_);
-    return frames_in_;
-}
-
-std::int64_t Converter::frames_out() const {
-    const std::lock_guard lock(mutex_);
-    return statistics_.output_frames();
-}
-
-std::int64_t Converter::whole() const {
-    const std::lock_guard lock(mutex_);
-    return statistics_.whole();
-}
-
-std::int64_t Converter::woven() const {
-    const std::lock_guard lock(mutex_);
-    return statistics_.woven();
-}
-
-std::int64_t Converter::dropped() const {
-    const std::lock_guard lock(mutex_);
-    return statistics_.dropped(frames_in_);
+    return counters_;
 }
 
 py::list Converter::frames_of(std::vector<StoredPicture> pictures) const {
@@ -208,7 +179,7 @@ py::list Converter::frames_of(std::vector<StoredPicture> pictures) const {
                 : py::array(py::dtype::of<std::uint8_t>(), {static_cast<py::ssize_t>(picture.size)},
                             {}, bytes, owner);
         py::object frame = array.attr("view")(frame_type_);
-        const tool::ConvertedFrame& converted = picture.frame;
+        const frontend::ConvertedFrame& converted = picture.frame;
         frame.attr("index") = converted.index;
         frame.attr("start") = converted.start;
         frame.attr("stop") = converted.stop;
@@ -220,20 +191,19 @@ py::list Converter::frames_of(std::vector<StoredPicture> pictures) const {
     return frames;
 }
 
-std::vector<tool::ConvertedFrame> cadence_rows(tool::Rate in_rate, tool::Rate out_rate,
-                                               const tool::ConversionFlags& flags,
-                                               std::int64_t frames) {
-    if (frames <= 0) throw tool::ToolError("frames must be above zero");
-    std::vector<tool::ConvertedFrame> rows;
-    tool::Conversion conversion(
-        tool::cadence_settings(
+std::vector<frontend::ConvertedFrame> cadence_rows(frontend::Rate in_rate, frontend::Rate out_rate,
+                                                   const frontend::ConversionFlags& flags,
+                                                   std::int64_t frames) {
+    if (frames <= 0) throw frontend::Error("frames must be above zero");
+    std::vector<frontend::ConvertedFrame> rows;
+    frontend::Cadence cadence(
+        frontend::cadence_settings(
             in_rate, flags.field_doubling ? std::nullopt : std::optional(out_rate), flags),
-        0, nullptr, [&rows](const tool::ConvertedFrame& frame) { rows.push_back(frame); });
-    const std::uint8_t placeholder = 0;  // the tracer converts pictures of its own
+        [&rows](const frontend::ConvertedFrame& frame) { rows.push_back(frame); });
     frc_frame_times times{};
     times.time_mode = FRC_TIME_MODE_NONE;
-    for (std::int64_t frame = 0; frame < frames; ++frame) conversion.put(&placeholder, times);
-    conversion.finish(&placeholder);
+    for (std::int64_t frame = 0; frame < frames; ++frame) cadence.put(times);
+    cadence.finish();
     return rows;
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "frontend/conversion.h"
+#include "frontend/counters.h"
 #include "frontend/rate.h"
 #include "frontend/settings.h"
-#include "frontend/statistics.h"
 #include "picture_store.h"
 
 namespace frc::python {
@@ -20,10 +20,10 @@ namespace py = pybind11;
 
 // Everything a converter is told, from which its library settings are made.
 struct ConverterOptions {
-    tool::PictureFormat format;
-    tool::Rate in_rate;
-    tool::Rate out_rate;  // not used with field doubling
-    tool::ConversionFlags flags;
+    frontend::PictureFormat format;
+    frontend::Rate in_rate;
+    frontend::Rate out_rate;  // not used with field doubling
+    frontend::ConversionFlags flags;
 };
 
 // frc.Converter: a stream of numpy arrays (or other buffers) converted through the shared
@@ -44,13 +44,9 @@ class Converter {
     std::int32_t frame_size() const;
     // The rates of the library's settings: the output rate is twice the input rate for field
     // doubling.
-    tool::Rate input_rate() const;
-    tool::Rate output_rate() const;
-    std::int64_t frames_in() const;
-    std::int64_t frames_out() const;
-    std::int64_t whole() const;
-    std::int64_t woven() const;
-    std::int64_t dropped() const;
+    frontend::Rate input_rate() const;
+    frontend::Rate output_rate() const;
+    frontend::Counters counters() const;
 
   private:
     // How the output arrays are shaped: like the last input array, where that has the size of
@@ -61,16 +57,14 @@ class Converter {
         std::size_t bytes = 0;
     };
 
-    tool::Conversion& conversion();
+    frontend::Conversion& conversion();
     py::list frames_of(std::vector<StoredPicture> pictures) const;
 
     ConverterOptions options_;
     std::int32_t frame_size_;
     PictureStore store_;
-    tool::Statistics statistics_;
-    std::optional<tool::Conversion> conversion_;
-    std::int64_t frames_in_ = 0;
-    bool ended_ = false;  // flushed: the stream takes no more frames until reset
+    std::optional<frontend::Conversion> conversion_;
+    frontend::Counters counters_;  // as the conversion last had them; kept after close()
     ArrayShape shape_;
     py::object frame_type_;
     mutable std::mutex mutex_;
@@ -82,8 +76,8 @@ frc_v_settings converter_settings(const ConverterOptions& options);
 std::int32_t input_frame_size(const ConverterOptions& options);
 
 // The rows that `frc cadence` prints for `frames` input frames of the given rates and flags.
-std::vector<tool::ConvertedFrame> cadence_rows(tool::Rate in_rate, tool::Rate out_rate,
-                                               const tool::ConversionFlags& flags,
-                                               std::int64_t frames);
+std::vector<frontend::ConvertedFrame> cadence_rows(frontend::Rate in_rate, frontend::Rate out_rate,
+                                                   const frontend::ConversionFlags& flags,
+                                                   std::int64_t frames);
 
 }  // namespace frc::python

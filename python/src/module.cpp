@@ -7,7 +7,7 @@
 #include "arguments.h"
 #include "converter.h"
 #include "frontend/cadence.h"
-#include "frontend/errors.h"
+#include "frontend/error.h"
 #include "frontend/fourcc_names.h"
 #include "picture/fourcc_info.h"
 
@@ -31,7 +31,7 @@ ConverterOptions with_values(ConverterOptions options, const OptionValues& value
     const auto set_flag = [](const py::object& value, const char* name, bool* member) {
         if (!value.is_none()) *member = flag_argument(value, name);
     };
-    tool::PictureFormat& format = options.format;
+    frontend::PictureFormat& format = options.format;
     set_size(values.width, "width", &format.width);
     set_size(values.height, "height", &format.height);
     set_size(values.in_stride, "in_stride", &format.in_stride);
@@ -41,7 +41,7 @@ ConverterOptions with_values(ConverterOptions options, const OptionValues& value
     set_flag(values.out_bottom_up, "out_bottom_up", &format.out_bottom_up);
     if (!values.in_rate.is_none()) options.in_rate = rate_argument(values.in_rate, "in_rate");
     if (!values.out_rate.is_none()) options.out_rate = rate_argument(values.out_rate, "out_rate");
-    tool::ConversionFlags& flags = options.flags;
+    frontend::ConversionFlags& flags = options.flags;
     set_flag(values.progressive, "progressive", &flags.progressive);
     set_flag(values.whole_frames, "whole_frames", &flags.whole_frames);
     set_flag(values.keep_field_parity, "keep_field_parity", &flags.keep_field_parity);
@@ -55,9 +55,9 @@ ConverterOptions with_values(ConverterOptions options, const OptionValues& value
     return options;
 }
 
-tool::ConversionFlags cadence_flags(bool progressive, bool whole_frames, bool keep_field_parity,
-                                    const std::string& field_order, bool field_doubling) {
-    tool::ConversionFlags flags;
+frontend::ConversionFlags cadence_flags(bool progressive, bool whole_frames, bool keep_field_parity,
+                                        const std::string& field_order, bool field_doubling) {
+    frontend::ConversionFlags flags;
     flags.progressive = progressive;
     flags.whole_frames = whole_frames;
     flags.keep_field_parity = keep_field_parity;
@@ -66,15 +66,15 @@ tool::ConversionFlags cadence_flags(bool progressive, bool whole_frames, bool ke
     return flags;
 }
 
-py::object fraction_of(tool::Rate rate) {
+py::object fraction_of(frontend::Rate rate) {
     return py::module_::import("fractions").attr("Fraction")(rate.num, rate.den);
 }
 
-const char* parity_text(const tool::FieldSource& field) {
+const char* parity_text(const frontend::FieldSource& field) {
     return field.parity == 0 ? "even" : "odd";
 }
 
-std::string field_repr(const tool::FieldSource& field) {
+std::string field_repr(const frontend::FieldSource& field) {
     return "Field(frame=" + std::to_string(field.frame) + ", parity='" + parity_text(field) + "')";
 }
 
@@ -139,42 +139,43 @@ when the library refuses the new settings, which leaves the old ones in force.)"
 
 PYBIND11_MODULE(_frc, m) {
     using namespace frc::python;
-    namespace tool = frc::tool;
+    namespace frontend = frc::frontend;
     m.doc() = kModuleDoc;
     m.attr("__version__") = FRC_VERSION_TEXT;
 
-    py::register_exception<tool::ToolError>(m, "Error", PyExc_ValueError);
+    py::register_exception<frontend::Error>(m, "Error", PyExc_ValueError);
     m.attr("Error").attr("__doc__") =
         "Settings, a frame or times that the converter cannot take; the message says why (the "
         "library's own words where it gave any).";
 
-    py::class_<tool::FieldSource>(m, "Field",
-                                  "One field of an input frame: its even lines (the top field) "
-                                  "or its odd lines. frame is -1 for lines of no input frame.")
-        .def_readonly("frame", &tool::FieldSource::frame, "The input frame's number in the stream.")
+    py::class_<frontend::FieldSource>(m, "Field",
+                                      "One field of an input frame: its even lines (the top field) "
+                                      "or its odd lines. frame is -1 for lines of no input frame.")
+        .def_readonly("frame", &frontend::FieldSource::frame,
+                      "The input frame's number in the stream.")
         .def_property_readonly("parity", &parity_text, "'even' or 'odd': the field's lines.")
-        .def("__str__", &tool::field_text)
+        .def("__str__", &frontend::field_text)
         .def("__repr__", &field_repr)
         .def(py::self == py::self)
-        .def("__hash__", [](const tool::FieldSource& field) {
+        .def("__hash__", [](const frontend::FieldSource& field) {
             return py::hash(py::make_tuple(field.frame, field.parity));
         });
 
-    py::class_<tool::ConvertedFrame>(m, "CadenceRow",
-                                     "One output frame of frc.cadence(): what frc cadence prints.")
-        .def_readonly("index", &tool::ConvertedFrame::index, "The output frame's number.")
-        .def_readonly("start", &tool::ConvertedFrame::start, "Its start, in 100 ns ticks.")
-        .def_readonly("stop", &tool::ConvertedFrame::stop, "Its stop, in 100 ns ticks.")
+    py::class_<frontend::ConvertedFrame>(
+        m, "CadenceRow", "One output frame of frc.cadence(): what frc cadence prints.")
+        .def_readonly("index", &frontend::ConvertedFrame::index, "The output frame's number.")
+        .def_readonly("start", &frontend::ConvertedFrame::start, "Its start, in 100 ns ticks.")
+        .def_readonly("stop", &frontend::ConvertedFrame::stop, "Its stop, in 100 ns ticks.")
         .def_property_readonly(
-            "even", [](const tool::ConvertedFrame& row) { return row.origin.even; },
+            "even", [](const frontend::ConvertedFrame& row) { return row.origin.even; },
             "The input field of its even lines.")
         .def_property_readonly(
-            "odd", [](const tool::ConvertedFrame& row) { return row.origin.odd; },
+            "odd", [](const frontend::ConvertedFrame& row) { return row.origin.odd; },
             "The input field of its odd lines.")
         .def_property_readonly(
-            "whole", [](const tool::ConvertedFrame& row) { return row.origin.whole(); },
+            "whole", [](const frontend::ConvertedFrame& row) { return row.origin.whole(); },
             "True for a whole input frame, False for a frame woven from two fields.")
-        .def("__repr__", [](const tool::ConvertedFrame& row) {
+        .def("__repr__", [](const frontend::ConvertedFrame& row) {
             return "CadenceRow(index=" + std::to_string(row.index) +
                    ", start=" + std::to_string(row.start) + ", stop=" + std::to_string(row.stop) +
                    ", even=" + field_repr(row.origin.even) + ", odd=" + field_repr(row.origin.odd) +
@@ -183,31 +184,31 @@ PYBIND11_MODULE(_frc, m) {
 
     py::class_<frc::FourccInfo>(m, "Format", "One row of the colour format table.")
         .def_property_readonly(
-            "code", [](const frc::FourccInfo& row) { return tool::fourcc_code(row.fourcc); },
+            "code", [](const frc::FourccInfo& row) { return frontend::fourcc_code(row.fourcc); },
             "The code as the format argument takes it: four characters, or 0x hex.")
         .def_readonly("fourcc", &frc::FourccInfo::fourcc, "The code as an int.")
         .def_property_readonly(
-            "name", [](const frc::FourccInfo& row) { return tool::name_text(row.name); },
+            "name", [](const frc::FourccInfo& row) { return frontend::name_text(row.name); },
             "The format's name.")
         .def_property_readonly(
             "second_name",
             [](const frc::FourccInfo& row) -> std::optional<std::string> {
                 if (!row.alt_name[0]) return std::nullopt;
-                return std::string(tool::name_text(row.alt_name));
+                return std::string(frontend::name_text(row.alt_name));
             },
             "Its second name, or None.")
         .def_readonly("bits", &frc::FourccInfo::bit_depth, "Bits per sample.")
         .def_property_readonly(
             "chroma",
-            [](const frc::FourccInfo& row) { return tool::subsampling_text(row.subsampling); },
+            [](const frc::FourccInfo& row) { return frontend::subsampling_text(row.subsampling); },
             "The chroma subsampling: 'grey', '4:2:0', '4:2:2', '4:4:4', ...")
         .def_readonly("width_multiple", &frc::FourccInfo::width_align,
                       "The picture width must be a multiple of this.")
         .def("__repr__", [](const frc::FourccInfo& row) {
-            return "Format(code='" + tool::fourcc_code(row.fourcc) + "', name='" +
-                   std::string(tool::name_text(row.name)) +
+            return "Format(code='" + frontend::fourcc_code(row.fourcc) + "', name='" +
+                   std::string(frontend::name_text(row.name)) +
                    "', bits=" + std::to_string(row.bit_depth) + ", chroma='" +
-                   tool::subsampling_text(row.subsampling) + "')";
+                   frontend::subsampling_text(row.subsampling) + "')";
         });
 
     m.def(
@@ -308,24 +309,29 @@ PYBIND11_MODULE(_frc, m) {
         .def_property_readonly(
             "out_rate", [](const Converter& self) { return fraction_of(self.output_rate()); },
             "The output rate, as a fractions.Fraction: twice the input rate for field doubling.")
-        .def_property_readonly("frames_in", &Converter::frames_in,
-                               "Input frames taken in this stream.")
-        .def_property_readonly("frames_out", &Converter::frames_out,
-                               "Output frames given in this stream.")
-        .def_property_readonly("whole", &Converter::whole,
-                               "Output frames that are one whole input frame.")
-        .def_property_readonly("woven", &Converter::woven,
-                               "Output frames woven from the fields of two input frames.")
-        .def_property_readonly("dropped", &Converter::dropped,
-                               "Input frames that no output frame shows.")
+        .def_property_readonly(
+            "frames_in", [](const Converter& self) { return self.counters().in; },
+            "Input frames taken in this stream.")
+        .def_property_readonly(
+            "frames_out", [](const Converter& self) { return self.counters().out; },
+            "Output frames given in this stream.")
+        .def_property_readonly(
+            "whole", [](const Converter& self) { return self.counters().whole; },
+            "Output frames that are one whole input frame.")
+        .def_property_readonly(
+            "woven", [](const Converter& self) { return self.counters().woven; },
+            "Output frames woven from the fields of two input frames.")
+        .def_property_readonly(
+            "dropped", [](const Converter& self) { return self.counters().dropped; },
+            "Input frames that no output frame shows.")
         .def("__repr__", [](const Converter& self) {
             const ConverterOptions options = self.options();
             return "Converter(" + std::to_string(options.format.width) + "x" +
                    std::to_string(options.format.height) + " " +
-                   tool::fourcc_text(options.format.fourcc) + ", " +
-                   tool::format_rate(options.in_rate) + " -> " +
+                   frontend::fourcc_text(options.format.fourcc) + ", " +
+                   frontend::format_rate(options.in_rate) + " -> " +
                    (options.flags.field_doubling ? "field doubling"
-                                                 : tool::format_rate(options.out_rate)) +
+                                                 : frontend::format_rate(options.out_rate)) +
                    ")";
         });
 }

@@ -16,7 +16,7 @@ std::uint8_t* PictureStore::acquire(std::uint32_t size) noexcept {
     return room_.get();
 }
 
-void PictureStore::keep(const tool::ConvertedFrame& frame) {
+void PictureStore::keep(const frontend::ConvertedFrame& frame) {
     kept_.push_back({std::move(room_), room_size_, frame});
     room_size_ = 0;
 }

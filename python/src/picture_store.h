@@ -15,19 +15,19 @@ namespace frc::python {
 struct StoredPicture {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0;
-    tool::ConvertedFrame frame;
+    frontend::ConvertedFrame frame;
 };
 
 // Gives the library memory of its own for each output picture, from `pool`, and keeps the
 // pictures of the output frames until they are taken. It touches no Python object, so the
 // library may run without the interpreter's lock.
-class PictureStore final : public tool::PictureOutput {
+class PictureStore final : public frontend::PictureOutput {
   public:
     explicit PictureStore(std::shared_ptr<PicturePool> pool) : pool_(std::move(pool)) {}
     const std::shared_ptr<PicturePool>& pool() const { return pool_; }
 
     std::uint8_t* acquire(std::uint32_t size) noexcept override;
-    void keep(const tool::ConvertedFrame& frame) override;
+    void keep(const frontend::ConvertedFrame& frame) override;
     // Throws std::bad_alloc when the last acquire found no memory.
     void rethrow_failure() override;
 

@@ -199,6 +199,10 @@ def test_counters():
     convert_all(converter, [tagged_picture(i, W * H, W) for i in range(10)])
     assert (converter.frames_in, converter.frames_out) == (10, 5)
     assert (converter.whole, converter.woven, converter.dropped) == (0, 5, 0)
+    converter = frc.Converter(W, H, "GRAY", 25, 50)
+    convert_all(converter, [tagged_picture(i, W * H, W) for i in range(5)])
+    # Each frame gives its two fields, each line-doubled: one field of one frame, never woven.
+    assert (converter.frames_out, converter.whole, converter.woven) == (10, 0, 0)
     converter = frc.Converter(W, H, "GRAY", 50, 25, progressive=True, whole_frames=True)
     convert_all(converter, [tagged_picture(i, W * H, W) for i in range(10)])
     assert (converter.whole, converter.woven, converter.dropped) == (5, 0, 5)

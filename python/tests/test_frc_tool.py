@@ -93,7 +93,8 @@ def test_frames_equal_frc(frc_tool, tmp_path, name, arguments, frc_flags, count)
     expect_same_frames(frames, expected, timings)
     assert converter.frames_in == count
     assert converter.frames_out == len(timings)
-    assert converter.whole + converter.woven == converter.frames_out
+    kinds = [row["kind"] for row in timings]
+    assert (converter.whole, converter.woven) == (kinds.count("whole"), kinds.count("woven"))
 
 
 def test_240_film_frames_give_300_ntsc_frames_as_frc(frc_tool, tmp_path):
@@ -105,7 +106,7 @@ def test_240_film_frames_give_300_ntsc_frames_as_frc(frc_tool, tmp_path):
     expected, timings = frc_convert(frc_tool, tmp_path, arguments, [], pictures)
     assert len(frames) == 300
     expect_same_frames(frames, expected, timings)
-    assert (converter.whole, converter.woven, converter.dropped) == (120, 180, 0)
+    assert (converter.whole, converter.woven, converter.dropped) == (120, 120, 0)
 
 
 def test_own_times_equal_frc_timestamps(frc_tool, tmp_path):
@@ -149,7 +150,8 @@ def test_cadence_rows_equal_frc_cadence(frc_tool, module_arguments, frc_argument
     if "frames" not in module_arguments:
         frc_arguments = frc_arguments + ["--frames", "10"]
     rows = frc.cadence(**module_arguments)
-    got = [(r.index, r.start, r.stop, str(r.even), str(r.odd), "whole" if r.whole else "woven")
+    got = [(r.index, r.start, r.stop, str(r.even), str(r.odd),
+            "whole" if r.whole else "woven" if r.even.frame != r.odd.frame else "field")
            for r in rows]
     assert got == frc_cadence_rows(frc_tool, frc_arguments)
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "format_map.h"
-#include "frontend/conversion.h"
+#include "frontend/cadence.h"
 #include "frontend/rate.h"
 #include "frontend/settings.h"
 #include "picture/fourcc.h"
@@ -144,7 +144,7 @@ class Element {
     }
 
     // Frames 0 to count - 1 stamped at the input rate, as a parser stamps them.
-    void push_frames(int count, tool::Rate rate, int first = 0) {
+    void push_frames(int count, frontend::Rate rate, int first = 0) {
         for (int index = first; index < first + count; ++index) {
             ASSERT_EQ(push(index, frame_time(index, rate),
                            frame_time(index + 1, rate) - frame_time(index, rate)),
@@ -152,7 +152,7 @@ class Element {
         }
     }
 
-    static GstClockTime frame_time(int index, tool::Rate rate) {
+    static GstClockTime frame_time(int index, frontend::Rate rate) {
         return gst_util_uint64_scale(static_cast<guint64>(index), kSecond * rate.den,
                                      static_cast<guint64>(rate.num));
     }
@@ -291,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(format_pairs(
 // Output rates as a capsfilter asks for them: counts by the end rule of frc and times on the
 // output clock, within the library's 100 ns tick of the exact time.
 struct RatePair {
-    tool::Rate in;
-    tool::Rate out;
+    frontend::Rate in;
+    frontend::Rate out;
     int frames;
     int expected;
 };
@@ -301,9 +301,9 @@ class RatePairs : public ::testing::TestWithParam<RatePair> {};
 
 TEST_P(RatePairs, CountsAndTimes) {
     const RatePair& pair = GetParam();
-    const std::string out = tool::format_rate(pair.out);
+    const std::string out = frontend::format_rate(pair.out);
     Element element("", "video/x-raw,framerate=" + out);
-    element.set_caps(caps_text("GRAY8", 8, 2, tool::format_rate(pair.in).c_str()));
+    element.set_caps(caps_text("GRAY8", 8, 2, frontend::format_rate(pair.in).c_str()));
     element.push_frames(pair.frames, pair.in);
     element.push_eos();
     auto buffers = element.pull_all();
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Conversions, RatePairs,
                                            RatePair{{30000, 1001}, {30000, 1001}, 30, 30},
                                            RatePair{{1, 1}, {60, 1}, 3, 180}),
                          [](const auto& info) {
-                             const auto name = [](tool::Rate rate) {
+                             const auto name = [](frontend::Rate rate) {
                                  return std::to_string(rate.num) + "_" + std::to_string(rate.den);
                              };
                              return name(info.param.in) + "_to_" + name(info.param.out);
@@ -441,7 +441,9 @@ TEST_P(InterlacingCases, CapsAndBufferFlags) {
         EXPECT_FALSE(planes[0][0].frame == planes[0][1].frame && planes[0][0].line == 0 &&
                      planes[0][1].line == 1);
     }
-    EXPECT_EQ(interlaced, element.counter("woven"));
+    // Every frame but a whole one is flagged: the woven frames and those of one field.
+    EXPECT_EQ(interlaced, element.counter("out") - element.counter("whole"));
+    EXPECT_LE(element.counter("woven"), interlaced);
     EXPECT_EQ(interlaced > 0, kind.flagged);
     unref_all(buffers);
 }
@@ -506,27 +508,27 @@ TEST(Time, VariableRateInputGivesTheFramesOfFrc) {
     element.push_eos();
     auto buffers = element.pull_all();
 
-    tool::ConversionFlags flags;
+    frontend::ConversionFlags flags;
     flags.progressive = true;
     flags.whole_frames = true;
-    tool::PictureFormat picture;
+    frontend::PictureFormat picture;
     picture.fourcc = fourcc("GRAY");
     picture.width = 8;
     picture.height = 2;
-    frc_v_settings settings = tool::make_settings({25, 1}, tool::Rate{25, 1}, flags, picture);
-    tool::retime_own_times(&settings);
-    std::vector<tool::ConvertedFrame> expected;
-    tool::Conversion frc(settings, 16, nullptr,
-                         [&](const tool::ConvertedFrame& frame) { expected.push_back(frame); });
-    const std::uint8_t unused[16] = {};
+    frc_v_settings settings =
+        frontend::make_settings({25, 1}, frontend::Rate{25, 1}, flags, picture);
+    frontend::retime_own_times(&settings);
+    std::vector<frontend::ConvertedFrame> expected;
+    frontend::Cadence frc(
+        settings, [&](const frontend::ConvertedFrame& frame) { expected.push_back(frame); });
     for (int index = 0; index < 5; ++index) {
         frc_frame_times times{};
         times.time_mode = FRC_TIME_MODE_BOTH;
         times.start = static_cast<std::int64_t>(starts[index]) * 10000;
         times.stop = static_cast<std::int64_t>(starts[index + 1]) * 10000;
-        frc.put(unused, times);
+        frc.put(times);
     }
-    frc.finish(unused);
+    frc.finish();
 
     ASSERT_EQ(buffers.size(), expected.size());
     EXPECT_GT(buffers.size(), 5u);
@@ -646,7 +648,7 @@ TEST(Seek, FlushRestartsTheStream) {
     ASSERT_TRUE(gst_harness_push_event(element.harness(), gst_event_new_segment(&segment)));
     // The new stream's frames are numbered from 20, so an old frame would show.
     for (int index = 0; index < 8; ++index) {
-        const tool::Rate rate{24000, 1001};
+        const frontend::Rate rate{24000, 1001};
         ASSERT_EQ(
             element.push(20 + index, Element::frame_time(index, rate),
                          Element::frame_time(index + 1, rate) - Element::frame_time(index, rate)),

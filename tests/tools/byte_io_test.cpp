@@ -13,8 +13,8 @@
 
 #include "frc/byte_input.h"
 #include "frc/byte_output.h"
+#include "frc/errors.h"
 #include "frc/frame_reader.h"
-#include "frontend/errors.h"
 
 namespace frc::tool {
 namespace {
@@ -114,7 +114,7 @@ TEST(ByteInput, AHugeAnnouncedFrameTakesOnlyTheMemoryOfItsBytes) {
         ByteInput input(std::make_unique<CountingSource>(stream, cut, &reads));
         FrameReader reader = FrameReader::y4m(input);
         EXPECT_GT(reader.frame_size(), std::size_t{1} << 30);
-        EXPECT_THROW(reader.next(), ToolError);
+        EXPECT_THROW(reader.next(), Failure);
         EXPECT_LE(input.capacity(), ByteInput::kMinCapacity);
     }
 }

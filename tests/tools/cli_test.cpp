@@ -296,7 +296,7 @@ TEST(Cli, TimingsNameTheLinesOfEveryOutputFrame) {
         for (const Timing& t : timings) {
             const bool is_whole =
                 t.even_frame == t.odd_frame && t.even_field == "even" && t.odd_field == "odd";
-            EXPECT_EQ(t.kind, is_whole ? "whole" : "woven");
+            EXPECT_EQ(t.kind, is_whole ? "whole" : t.even_frame != t.odd_frame ? "woven" : "field");
             whole += is_whole;
         }
         EXPECT_TRUE(contains(result.err, "frc: 24 input frames, " + std::to_string(timings.size()) +
@@ -311,9 +311,10 @@ TEST(Cli, QuietMeansNothingOnStandardError) {
     write_file(dir.file("in.y4m"), tagged_clip({}));
     const Result loud = dir.run("$FRC --rate 30000/1001 in.y4m out.y4m");
     EXPECT_EQ(loud.exit_code, 0);
-    EXPECT_EQ(loud.err,
-              "frc: 24 input frames, 30 output frames (12 whole copies, 18 woven), 0 input frames "
-              "dropped\n");
+    EXPECT_EQ(
+        loud.err,
+        "frc: 24 input frames, 30 output frames (12 whole copies, 12 woven, 6 from one field), "
+        "0 input frames dropped\n");
     const Result quiet = dir.run("$FRC --rate 30000/1001 -q in.y4m out.y4m");
     EXPECT_EQ(quiet.exit_code, 0);
     EXPECT_EQ(quiet.err, "");

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "frontend/errors.h"
+#include "frc/errors.h"
 
 namespace frc::tool {
 namespace {
@@ -127,7 +127,7 @@ TEST_P(FrameReaderTest, TruncatedFramesAreNamed) {
         try {
             reader.next();
             FAIL() << "cut " << cut;
-        } catch (const ToolError& error) {
+        } catch (const Failure& error) {
             EXPECT_NE(std::string(error.what()).find("ends inside frame 2"), std::string::npos)
                 << error.what();
         }
@@ -143,7 +143,7 @@ TEST_P(FrameReaderTest, ABrokenFrameHeaderIsNamed) {
     try {
         reader.next();
         FAIL();
-    } catch (const ToolError& error) {
+    } catch (const Failure& error) {
         EXPECT_NE(std::string(error.what()).find("input frame 1 "), std::string::npos)
             << error.what();
     }
@@ -158,7 +158,7 @@ TEST_P(FrameReaderTest, RawFramesBackToBack) {
     try {
         reader.next();
         FAIL();
-    } catch (const ToolError& error) {
+    } catch (const Failure& error) {
         EXPECT_NE(std::string(error.what())
                       .find("ends inside frame 3 (frames count from 0): 4 of 10 bytes"),
                   std::string::npos)
@@ -178,7 +178,7 @@ TEST(FrameReaderHeader, EmptyAndEndlessHeadersAreRefused) {
         try {
             FrameReader::y4m(*input);
             FAIL() << message;
-        } catch (const ToolError& error) {
+        } catch (const Failure& error) {
             EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
         }
     }

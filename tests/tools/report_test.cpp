@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "frc/progress.h"
-#include "frontend/cadence.h"
-#include "frontend/statistics.h"
+#include "frontend/counters.h"
 
 namespace frc::tool {
+
+using frontend::ConvertedFrame;
+using frontend::FieldSource;
 namespace {
 
 ConvertedFrame frame(std::int64_t index, FieldSource even, FieldSource odd) {
@@ -27,18 +29,26 @@ TEST(Report, TimingsLineNamesBothSources) {
               "0,0,400000,0.0000000,0.0400000,0,even,0,odd,whole");
 }
 
-TEST(Report, StatisticsCountWholeWovenAndDropped) {
-    Statistics statistics;
-    statistics.add(frame(0, {0, 0}, {0, 1}));  // whole
-    statistics.add(frame(1, {1, 0}, {1, 0}));  // one field on both parities
-    statistics.add(frame(2, {1, 1}, {3, 0}));  // frame 2 is never shown
-    statistics.add(frame(3, {3, 0}, {3, 1}));
-    EXPECT_EQ(statistics.output_frames(), 4);
-    EXPECT_EQ(statistics.whole(), 2);
-    EXPECT_EQ(statistics.woven(), 2);
-    EXPECT_EQ(statistics.dropped(5), 2);  // frames 2 and 4
-    EXPECT_EQ(statistics.summary(5),
+TEST(Report, SummaryNamesEveryKindOfFrame) {
+    frontend::Counters counters;
+    counters.in = 5;
+    counters.out = 4;
+    counters.whole = 2;
+    counters.woven = 1;
+    counters.dropped = 2;
+    EXPECT_EQ(summary_text(counters),
+              "5 input frames, 4 output frames (2 whole copies, 1 woven, 1 from one field), 2 "
+              "input frames dropped");
+    counters.woven = 2;
+    EXPECT_EQ(summary_text(counters),
               "5 input frames, 4 output frames (2 whole copies, 2 woven), 2 input frames dropped");
+}
+
+TEST(Report, FramesPerSecondAsPeopleWriteThem) {
+    EXPECT_EQ(format_fps({30000, 1001}), "29.97");
+    EXPECT_EQ(format_fps({24000, 1001}), "23.976");
+    EXPECT_EQ(format_fps({25, 1}), "25");
+    EXPECT_EQ(format_fps({25, 2}), "12.5");
 }
 
 TEST(Report, CadenceTableStopsAtTheLimit) {
@@ -59,22 +69,6 @@ TEST(Report, ProgressLineShowsRemainingTimeWhenTheLengthIsKnown) {
     EXPECT_EQ(Progress::line(0, 0, 0.0, 400), "frc: 0 frames in, 0 out, 0.0 fps, 0:00 elapsed");
     EXPECT_EQ(Progress::line(10, 10, 3725.0, std::nullopt),
               "frc: 10 frames in, 10 out, 0.0 fps, 1:02:05 elapsed");
-}
-
-// The tracer's pictures: each line names its frame and parity, and reads back as such.
-TEST(Tracer, TaggedLinesReadBack) {
-    for (const std::int64_t number : {std::int64_t{0}, std::int64_t{1}, std::int64_t{255},
-                                      std::int64_t{256}, std::int64_t{1} << 40}) {
-        const auto picture = Tracer::tagged_picture(number);
-        EXPECT_EQ(Tracer::read_line(picture.data()), (FieldSource{number, 0}));
-        EXPECT_EQ(Tracer::read_line(picture.data() + Tracer::kWidth), (FieldSource{number, 1}));
-    }
-    // A line the library did not write reads as nothing.
-    const std::uint8_t zeros[Tracer::kWidth] = {};
-    EXPECT_EQ(Tracer::read_line(zeros).frame, -1);
-    auto damaged = Tracer::tagged_picture(7);
-    damaged[Tracer::kWidth - 1] ^= 1;
-    EXPECT_EQ(Tracer::read_line(damaged.data()).frame, -1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "frontend/timestamps.h"
+#include "frc/timestamps.h"
 
 #include <gtest/gtest.h>
 
-#include "frontend/errors.h"
+#include "frc/errors.h"
 
 namespace frc::tool {
 namespace {
@@ -35,7 +35,7 @@ TEST_P(RejectTimecodes, NamingTheLine) {
     try {
         parse_timecodes_v2(GetParam().text, "'t.txt'");
         FAIL() << GetParam().text;
-    } catch (const ToolError& error) {
+    } catch (const Failure& error) {
         EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
             << error.what();
     }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/errors.h"
+#include "frc/errors.h"
 #include "picture/fourcc.h"
 
 namespace frc::tool {
+
+using frontend::Rate;
 namespace {
 
 TEST(Y4mHeader, ReadsEveryTag) {
@@ -60,8 +62,7 @@ TEST_P(RejectHeader, NamingTheFault) {
     try {
         parse_y4m_header(GetParam().line);
         FAIL() << "accepted " << GetParam().line;
-    } catch (const ToolError& error) {
-        EXPECT_EQ(error.exit_code(), kExitFailure);
+    } catch (const Failure& error) {
         EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
             << error.what();
     }
@@ -166,7 +167,7 @@ TEST(Y4mLayout, SizesTheFormatCannotHoldAreRefusedWithTheRule) {
         try {
             y4m_frame_layout(header);
             FAIL() << c.colorspace << " " << c.width << "x" << c.height;
-        } catch (const ToolError& error) {
+        } catch (const Failure& error) {
             EXPECT_NE(std::string(error.what()).find(c.rule), std::string::npos) << error.what();
         }
     }

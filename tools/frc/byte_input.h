@@ -17,7 +17,7 @@ class ByteSource {
     virtual ~ByteSource() = default;
     // Reads at most `count` (above 0) bytes into `data` and returns how many were read: 0 only at
     // the end of the input, fewer than asked for whenever the source has no more at hand. Throws
-    // a ToolError on a read error.
+    // a Failure on a read error.
     virtual std::size_t read_some(std::uint8_t* data, std::size_t count) = 0;
     // The number of bytes still to come, when it is known in advance (a regular file).
     virtual std::optional<std::uint64_t> remaining_size() const = 0;
@@ -33,7 +33,7 @@ class ByteSource {
 // announces.
 class ByteInput {
   public:
-    // Opens `path`, or standard input for "-". Throws a ToolError naming the path on failure.
+    // Opens `path`, or standard input for "-". Throws a Failure naming the path on failure.
     static std::unique_ptr<ByteInput> open(const std::string& path);
     // Reads `size` bytes of memory that the caller keeps alive; for tests.
     static std::unique_ptr<ByteInput> from_memory(const std::uint8_t* data, std::size_t size);
@@ -47,7 +47,7 @@ class ByteInput {
     // so that byte `lead` of them (a frame behind its header) is placed as kPicturePlacement says.
     // Bytes already available may move (data() changes), and bytes consumed before may be
     // overwritten; a fill that finds the input at its end with nothing available touches
-    // nothing, so the last frame stays readable. Throws a ToolError on a read error.
+    // nothing, so the last frame stays readable. Throws a Failure on a read error.
     std::size_t fill(std::size_t count, std::size_t lead = 0);
     const std::uint8_t* data() const { return data_; }
     std::size_t available() const { return available_; }

@@ -20,7 +20,7 @@ namespace frc::tool {
 // between two pictures are left out of the writes.
 class ByteOutput {
   public:
-    // Opens `path` for writing, truncating it; "-" is standard output. Throws a ToolError naming
+    // Opens `path` for writing, truncating it; "-" is standard output. Throws a Failure naming
     // the path on failure.
     static std::unique_ptr<ByteOutput> open(const std::string& path);
     // Closes the file without writing what is still gathered: only close() writes, so that an
@@ -36,7 +36,7 @@ class ByteOutput {
     void commit(std::size_t count);
     void write(const void* data, std::size_t count);
 
-    // Writes out everything committed. Throws a ToolError naming the output on failure.
+    // Writes out everything committed. Throws a Failure naming the output on failure.
     void flush();
     // Flushes and closes the file (standard output stays open). Throws as flush does.
     void close();

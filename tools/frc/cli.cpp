@@ -6,9 +6,9 @@
 #include <new>
 
 #include "frc/commands.h"
+#include "frc/errors.h"
 #include "frc/options.h"
 #include "frc/system.h"
-#include "frontend/errors.h"
 
 namespace frc::tool {
 
@@ -41,7 +41,7 @@ constexpr const char* kFooter =
     "A summary goes to standard error at the end, and a progress line while converting when it\n"
     "is a terminal. Exit status: 0 done, 1 failed (bad input, unwritable output), 2 bad arguments.";
 
-void add_flags(CLI::App& app, FlagArguments& flags) {
+void add_flags(CLI::App& app, frontend::ConversionFlags& flags) {
     app.add_flag("--progressive", flags.progressive,
                  "input frames are whole pictures: fields always keep their line parity");
     auto* whole = app.add_flag("--whole-frames", flags.whole_frames,
@@ -51,10 +51,12 @@ void add_flags(CLI::App& app, FlagArguments& flags) {
     whole->needs(progressive);
     app.add_flag("--keep-field-parity", flags.keep_field_parity,
                  "fields keep their line parity, frames may still be woven");
-    auto* bff =
-        app.add_flag("--bff", flags.bff, "bottom field first: the odd lines are the earlier field");
-    auto* tff = app.add_flag("--tff", flags.tff,
-                             "top field first (the default unless the input's I tag says Ib)");
+    auto* bff = app.add_flag_callback(
+        "--bff", [&flags] { flags.bottom_field_first = true; },
+        "bottom field first: the odd lines are the earlier field");
+    auto* tff = app.add_flag_callback(
+        "--tff", [&flags] { flags.bottom_field_first = false; },
+        "top field first (the default unless the input's I tag says Ib)");
     bff->excludes(tff);
     app.add_flag("--field-doubling", flags.field_doubling,
                  "each frame becomes two line-doubled field pictures at twice the rate "
@@ -88,10 +90,14 @@ CLI::Validator existing_file() {
         "FILE");
 }
 
-int report(const ToolError& error) {
-    std::fprintf(stderr, "frc: error: %s\n", error.what());
-    if (error.exit_code() == kExitUsage) std::fputs(kUsage, stderr);
-    return error.exit_code();
+int report_failure(const char* message) {
+    std::fprintf(stderr, "frc: error: %s\n", message);
+    return kExitFailure;
+}
+
+int report_usage(const char* message) {
+    std::fprintf(stderr, "frc: error: %s\n%s", message, kUsage);
+    return kExitUsage;
 }
 
 }  // namespace
@@ -169,7 +175,7 @@ int run_cli(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) return app.exit(error);
-        return report(usage_error(error.what()));
+        return report_usage(error.what());
     }
 
     try {
@@ -177,19 +183,21 @@ int run_cli(int argc, char** argv) {
         if (demo_command->parsed()) return run_demo(demo);
         if (formats_command->parsed()) return run_formats();
         if (convert.input.empty() || convert.output.empty()) {
-            throw usage_error("give an INPUT and an OUTPUT (- for standard input or output)");
+            throw UsageError("give an INPUT and an OUTPUT (- for standard input or output)");
         }
         if (convert.raw &&
             (convert.fourcc.empty() || convert.size.empty() || convert.in_rate.empty())) {
-            throw usage_error("--raw needs --fourcc, --size and --in-rate");
+            throw UsageError("--raw needs --fourcc, --size and --in-rate");
         }
         return run_convert(convert);
-    } catch (const ToolError& error) {
-        return report(error);
+    } catch (const UsageError& error) {
+        return report_usage(error.what());
+    } catch (const Failure& error) {
+        return report_failure(error.what());
     } catch (const std::bad_alloc&) {
-        return report(ToolError("out of memory"));
+        return report_failure("out of memory");
     } catch (const std::exception& error) {
-        return report(ToolError(error.what()));
+        return report_failure(error.what());
     }
 }
 

@@ -6,25 +6,43 @@
 #include <memory>
 #include <optional>
 
+#include "frc/arguments.h"
 #include "frc/byte_input.h"
 #include "frc/byte_output.h"
 #include "frc/demo_clip.h"
+#include "frc/errors.h"
 #include "frc/frame_reader.h"
 #include "frc/picture_writer.h"
 #include "frc/progress.h"
 #include "frc/report.h"
 #include "frc/svg.h"
 #include "frc/system_file.h"
+#include "frc/timestamps.h"
 #include "frc/y4m.h"
+#include "frontend/cadence.h"
 #include "frontend/conversion.h"
-#include "frontend/errors.h"
 #include "frontend/fourcc_names.h"
 #include "frontend/rate.h"
 #include "frontend/settings.h"
-#include "frontend/statistics.h"
-#include "frontend/timestamps.h"
 
 namespace frc::tool {
+
+using frontend::Cadence;
+using frontend::cadence_settings;
+using frontend::Conversion;
+using frontend::ConversionFlags;
+using frontend::ConvertedFrame;
+using frontend::format_rate;
+using frontend::fourcc_table_text;
+using frontend::input_layout;
+using frontend::make_settings;
+using frontend::output_interlace;
+using frontend::output_layout;
+using frontend::output_rate;
+using frontend::PictureFormat;
+using frontend::Rate;
+using frontend::retime_own_times;
+using frontend::ticks_per_frame;
 
 namespace {
 
@@ -33,26 +51,17 @@ constexpr std::size_t kDemoCadenceFrames = 10;
 // frc cadence converts this many input frames unless told otherwise.
 constexpr std::int64_t kDefaultCadenceFrames = 8;
 
-ConversionFlags conversion_flags(const FlagArguments& arguments, std::optional<bool> input_bff) {
-    ConversionFlags flags;
-    flags.progressive = arguments.progressive;
-    flags.whole_frames = arguments.whole_frames;
-    flags.keep_field_parity = arguments.keep_field_parity;
-    flags.field_doubling = arguments.field_doubling;
-    if (arguments.bff)
-        flags.bottom_field_first = true;
-    else if (arguments.tff)
-        flags.bottom_field_first = false;
-    else
-        flags.bottom_field_first = input_bff;
+// The flags of the command line, with the field order of the input where none was given.
+ConversionFlags with_input_order(ConversionFlags flags, std::optional<bool> input_bff) {
+    if (!flags.bottom_field_first) flags.bottom_field_first = input_bff;
     return flags;
 }
 
 std::optional<Rate> output_rate_argument(const std::string& rate, bool field_doubling) {
     if (field_doubling) return std::nullopt;
     if (rate.empty())
-        throw usage_error("--rate is required: the output frame rate (not with --field-doubling)");
-    return parse_rate(rate);
+        throw UsageError("--rate is required: the output frame rate (not with --field-doubling)");
+    return rate_argument(rate);
 }
 
 // The times of input frame `index`: the library's own clock for a constant rate, otherwise the
@@ -66,9 +75,9 @@ frc_frame_times frame_times(const Timestamps* timestamps, std::int64_t index, Ra
     }
     const auto position = static_cast<std::size_t>(index);
     if (position >= timestamps->starts.size()) {
-        throw ToolError("the timestamps file " + timestamps->source + " has " +
-                        std::to_string(timestamps->starts.size()) +
-                        " times, but the input has more frames");
+        throw Failure("the timestamps file " + timestamps->source + " has " +
+                      std::to_string(timestamps->starts.size()) +
+                      " times, but the input has more frames");
     }
     times.time_mode = FRC_TIME_MODE_BOTH;
     times.start = timestamps->starts[position];
@@ -78,31 +87,26 @@ frc_frame_times frame_times(const Timestamps* timestamps, std::int64_t index, Ra
     return times;
 }
 
-// Where the frames of a run come from.
+// Where the frames of a conversion come from.
 struct Feed {
     std::function<const std::uint8_t*()> next;
     const Timestamps* timestamps = nullptr;
-    Rate nominal;                             // the input rate
-    Progress* progress = nullptr;             // may be null
-    std::vector<InputSpan>* spans = nullptr;  // the input frames' times, when wanted
+    Rate nominal;                  // the input rate
+    Progress* progress = nullptr;  // may be null
 };
 
 // Feeds every frame that `feed.next` returns (null at the end) through the conversion, then ends
-// the stream. Returns the number of input frames.
-std::int64_t convert_all(Conversion& conversion, const Feed& feed) {
-    const std::uint8_t* last = nullptr;
+// the stream.
+void convert_all(Conversion& conversion, const Feed& feed) {
     for (std::int64_t index = 0;; ++index) {
         const std::uint8_t* frame = feed.next();
         if (!frame) break;
-        const frc_frame_times completed =
-            conversion.put(frame, frame_times(feed.timestamps, index, feed.nominal));
-        if (feed.spans) feed.spans->push_back({completed.start, completed.stop});
-        if (feed.progress) feed.progress->update(conversion.frames_in(), conversion.frames_out());
-        last = frame;
+        conversion.put(frame, frame_times(feed.timestamps, index, feed.nominal));
+        if (feed.progress)
+            feed.progress->update(conversion.counters().in, conversion.counters().out);
     }
-    if (last) conversion.finish(last);
-    if (feed.progress) feed.progress->finish(conversion.frames_in(), conversion.frames_out());
-    return conversion.frames_in();
+    conversion.finish();
+    if (feed.progress) feed.progress->finish(conversion.counters().in, conversion.counters().out);
 }
 
 std::string conversion_text(const frc_v_settings& settings) {
@@ -127,14 +131,14 @@ void write_file(const std::string& path, const std::string& content) {
 // Truncating the output would destroy the input before it is read.
 void refuse_same_file(const std::string& input, const std::string& output) {
     if (same_regular_file(input, output))
-        throw ToolError("the input and the output are the same file");
+        throw Failure("the input and the output are the same file");
 }
 
 template <typename Output>
 void close_quietly(Output& output) {
     try {
         output.close();
-    } catch (const ToolError&) {
+    } catch (const Failure&) {
         // The first failure is the one reported.
     }
 }
@@ -142,14 +146,12 @@ void close_quietly(Output& output) {
 // What the conversion run writes besides the pictures.
 struct RunOutputs {
     std::optional<TimingsWriter> timings;
-    Statistics statistics;
     std::vector<ConvertedFrame> frames;  // kept only when wanted
     bool keep_frames = false;
 };
 
 Conversion::FrameHandler record_into(RunOutputs& outputs) {
     return [&outputs](const ConvertedFrame& frame) {
-        outputs.statistics.add(frame);
         if (outputs.timings) outputs.timings->write(frame);
         if (outputs.keep_frames) outputs.frames.push_back(frame);
     };
@@ -165,13 +167,13 @@ struct OpenedInput {
 
 OpenedInput open_raw(ByteInput& input, const ConvertArguments& arguments) {
     PictureFormat format;
-    format.fourcc = parse_fourcc(arguments.fourcc);
-    parse_size(arguments.size, &format.width, &format.height);
+    format.fourcc = fourcc_argument(arguments.fourcc);
+    size_argument(arguments.size, &format.width, &format.height);
     format.in_stride = arguments.in_stride;
     format.out_stride = arguments.out_stride;
     format.in_bottom_up = arguments.in_bottom_up;
     format.out_bottom_up = arguments.out_bottom_up;
-    const Rate rate = parse_rate(arguments.in_rate);
+    const Rate rate = rate_argument(arguments.in_rate);
     output_layout(format);  // a bad output stride is reported before anything is read
     return {FrameReader::raw(input, static_cast<std::size_t>(input_layout(format).frame_size)),
             format, rate, std::nullopt};
@@ -185,9 +187,9 @@ OpenedInput open_y4m(ByteInput& input, const ConvertArguments& arguments) {
     format.width = header.width;
     format.height = header.height;
     std::optional<Rate> rate =
-        arguments.in_rate.empty() ? header.rate : parse_rate(arguments.in_rate);
+        arguments.in_rate.empty() ? header.rate : rate_argument(arguments.in_rate);
     if (!rate)
-        throw ToolError("the input header gives no frame rate (F tag): give it with --in-rate");
+        throw Failure("the input header gives no frame rate (F tag): give it with --in-rate");
     std::optional<bool> bottom_field_first;
     if (header.interlace == 'b') bottom_field_first = true;
     return {std::move(reader), format, rate, bottom_field_first};
@@ -202,8 +204,7 @@ int run_convert(const ConvertArguments& arguments) {
     FrameReader& reader = opened.reader;
     const PictureFormat& format = opened.format;
     const std::optional<Rate>& input_rate = opened.rate;
-    const std::optional<bool>& input_bff = opened.bottom_field_first;
-    const ConversionFlags flags = conversion_flags(arguments.flags, input_bff);
+    const ConversionFlags flags = with_input_order(arguments.flags, opened.bottom_field_first);
     frc_v_settings settings = make_settings(
         *input_rate, output_rate_argument(arguments.rate, flags.field_doubling), flags, format);
     std::optional<Timestamps> timestamps;
@@ -225,15 +226,12 @@ int run_convert(const ConvertArguments& arguments) {
     if (!arguments.timings.empty()) outputs.timings.emplace(arguments.timings);
     Progress progress(!arguments.quiet && Progress::standard_error_is_terminal(),
                       reader.expected_frames());
-    Conversion conversion(settings, static_cast<std::int32_t>(reader.frame_size()), &writer,
-                          record_into(outputs));
+    Conversion conversion(settings, writer, record_into(outputs));
 
-    std::int64_t frames_in = 0;
     try {
-        frames_in =
-            convert_all(conversion, {[&] { return reader.next(); },
-                                     timestamps ? &*timestamps : nullptr, *input_rate, &progress});
-    } catch (const ToolError&) {
+        convert_all(conversion, {[&] { return reader.next(); }, timestamps ? &*timestamps : nullptr,
+                                 *input_rate, &progress});
+    } catch (const Failure&) {
         // What was converted before the failure (a truncated frame, a broken header) is whole
         // and goes out; the failure is still the run's result.
         close_quietly(*output);
@@ -243,13 +241,13 @@ int run_convert(const ConvertArguments& arguments) {
     output->close();
     if (outputs.timings) outputs.timings->close();
     if (!arguments.quiet)
-        std::fprintf(stderr, "frc: %s\n", outputs.statistics.summary(frames_in).c_str());
+        std::fprintf(stderr, "frc: %s\n", summary_text(conversion.counters()).c_str());
     return 0;
 }
 
 int run_cadence(const CadenceArguments& arguments) {
-    const Rate input_rate = parse_rate(arguments.in_rate);
-    const ConversionFlags flags = conversion_flags(arguments.flags, std::nullopt);
+    const Rate input_rate = rate_argument(arguments.in_rate);
+    const ConversionFlags& flags = arguments.flags;
     frc_v_settings settings = cadence_settings(
         input_rate, output_rate_argument(arguments.rate, flags.field_doubling), flags);
     std::optional<Timestamps> timestamps;
@@ -259,21 +257,22 @@ int run_cadence(const CadenceArguments& arguments) {
     }
     const std::int64_t frames = arguments.frames.value_or(
         timestamps ? static_cast<std::int64_t>(timestamps->starts.size()) : kDefaultCadenceFrames);
-    if (frames <= 0) throw usage_error("--frames must be above zero");
+    if (frames <= 0) throw UsageError("--frames must be above zero");
 
     RunOutputs outputs;
     outputs.keep_frames = true;
-    Conversion conversion(settings, 0, nullptr, record_into(outputs));
+    Cadence cadence(settings, record_into(outputs));
     std::vector<InputSpan> spans;
-    std::int64_t given = 0;
-    const std::uint8_t placeholder = 0;  // the tracer makes its own pictures
-    convert_all(conversion,
-                {[&]() -> const std::uint8_t* { return given++ < frames ? &placeholder : nullptr; },
-                 timestamps ? &*timestamps : nullptr, input_rate, nullptr, &spans});
+    for (std::int64_t index = 0; index < frames; ++index) {
+        const frc_frame_times completed =
+            cadence.put(frame_times(timestamps ? &*timestamps : nullptr, index, input_rate));
+        spans.push_back({completed.start, completed.stop});
+    }
+    cadence.finish();
 
     std::printf("%s\n%s%s\n", conversion_text(settings).c_str(),
                 cadence_table(outputs.frames, outputs.frames.size()).c_str(),
-                outputs.statistics.summary(frames).c_str());
+                summary_text(cadence.counters()).c_str());
     if (!arguments.svg.empty()) {
         write_file(arguments.svg, cadence_svg(spans, outputs.frames, settings.bottom_field_first,
                                               "frc cadence: " + conversion_text(settings)));
@@ -282,13 +281,13 @@ int run_cadence(const CadenceArguments& arguments) {
 }
 
 int run_demo(const DemoArguments& arguments) {
-    if (arguments.frames <= 0) throw usage_error("--frames must be above zero");
+    if (arguments.frames <= 0) throw UsageError("--frames must be above zero");
     std::int32_t width = 0;
     std::int32_t height = 0;
-    parse_size(arguments.size, &width, &height);
+    size_argument(arguments.size, &width, &height);
     DemoClip clip(width, height);
-    const Rate input_rate = parse_rate(arguments.in_rate);
-    const ConversionFlags flags = conversion_flags(arguments.flags, std::nullopt);
+    const Rate input_rate = rate_argument(arguments.in_rate);
+    const ConversionFlags& flags = arguments.flags;
     const frc_v_settings settings =
         make_settings(input_rate, output_rate_argument(arguments.rate, flags.field_doubling), flags,
                       clip.format());
@@ -308,7 +307,7 @@ int run_demo(const DemoArguments& arguments) {
     RunOutputs outputs;
     outputs.keep_frames = true;
     Progress progress(!arguments.quiet && Progress::standard_error_is_terminal(), arguments.frames);
-    Conversion conversion(settings, clip.frame_size(), &writer, record_into(outputs));
+    Conversion conversion(settings, writer, record_into(outputs));
     std::int64_t rendered = 0;
     convert_all(conversion, {[&]() -> const std::uint8_t* {
                                  return rendered < arguments.frames ? clip.render(rendered++)
@@ -325,7 +324,7 @@ int run_demo(const DemoArguments& arguments) {
         "play it with:  ffplay %s   or   mpv %s\n",
         width, height, static_cast<long long>(arguments.frames), format_fps(input_rate).c_str(),
         conversion_text(settings).c_str(), arguments.output.c_str(),
-        outputs.statistics.summary(conversion.frames_in()).c_str(),
+        summary_text(conversion.counters()).c_str(),
         cadence_table(outputs.frames, kDemoCadenceFrames).c_str(), arguments.output.c_str(),
         arguments.output.c_str());
     return 0;

@@ -7,6 +7,8 @@
 
 namespace frc::tool {
 
+using frontend::input_layout;
+
 namespace {
 
 struct Yuv {

@@ -12,10 +12,10 @@ namespace frc::tool {
 // ("I420"), planes packed as in YUV4MPEG2.
 class DemoClip {
   public:
-    // Throws a ToolError for a size the format cannot hold.
+    // Throws a Failure for a size the format cannot hold.
     DemoClip(std::int32_t width, std::int32_t height);
 
-    PictureFormat format() const { return format_; }
+    frontend::PictureFormat format() const { return format_; }
     std::int32_t frame_size() const { return frame_size_; }
     // Draws frame `frame` into the clip's own buffer and returns it.
     const std::uint8_t* render(std::int64_t frame);
@@ -23,7 +23,7 @@ class DemoClip {
   private:
     void draw_bars(std::int64_t frame);
     void draw_number(std::int64_t frame);
-    PictureFormat format_;
+    frontend::PictureFormat format_;
     std::int32_t frame_size_;
     std::vector<std::uint8_t> picture_;
 };

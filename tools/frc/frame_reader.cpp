@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "frontend/errors.h"
+#include "frc/errors.h"
 
 namespace frc::tool {
 
@@ -32,8 +32,8 @@ FrameReader FrameReader::y4m(ByteInput& input) {
     if (start > 0 && !kY4mSignature.starts_with(front)) parse_y4m_header(front);
     const std::optional<std::size_t> length = reader.front_line("stream header");
     if (!length) {
-        if (input.available() == 0) throw ToolError("input " + input.name() + " is empty");
-        throw ToolError("input " + input.name() + " ends inside its YUV4MPEG2 header");
+        if (input.available() == 0) throw Failure("input " + input.name() + " is empty");
+        throw Failure("input " + input.name() + " ends inside its YUV4MPEG2 header");
     }
     const std::string_view line(reinterpret_cast<const char*>(input.data()), *length);
     Y4mHeader header = parse_y4m_header(line);
@@ -53,17 +53,17 @@ std::optional<std::size_t> FrameReader::front_line(const char* what) {
         if (newline != end) return static_cast<std::size_t>(newline - begin);
         searched = input_.available();
         if (searched > kMaxY4mHeaderLength) {
-            throw ToolError("input " + input_.name() + ": the " + what + " has no end within " +
-                            std::to_string(kMaxY4mHeaderLength) + " bytes");
+            throw Failure("input " + input_.name() + ": the " + what + " has no end within " +
+                          std::to_string(kMaxY4mHeaderLength) + " bytes");
         }
         if (input_.fill(searched + 1) == searched) return std::nullopt;
     }
 }
 
 void FrameReader::truncated(std::size_t got) const {
-    throw ToolError("input ends inside frame " + std::to_string(frames_read_) +
-                    " (frames count from 0): " + std::to_string(got) + " of " +
-                    std::to_string(frame_size_) + " bytes; that frame is not converted");
+    throw Failure("input ends inside frame " + std::to_string(frames_read_) +
+                  " (frames count from 0): " + std::to_string(got) + " of " +
+                  std::to_string(frame_size_) + " bytes; that frame is not converted");
 }
 
 const std::uint8_t* FrameReader::next() {
@@ -81,8 +81,8 @@ const std::uint8_t* FrameReader::next() {
             // A header cut short by the end of the input is a truncated frame, anything else a
             // broken stream.
             if (!length && std::string_view(kY4mFrameMarker).starts_with(line)) truncated(0);
-            throw ToolError("input frame " + std::to_string(frames_read_) +
-                            " (frames count from 0) does not begin with \"FRAME\"");
+            throw Failure("input frame " + std::to_string(frames_read_) +
+                          " (frames count from 0) does not begin with \"FRAME\"");
         }
         if (!length) truncated(0);
         input_.consume(*length + 1);

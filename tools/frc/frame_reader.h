@@ -21,7 +21,7 @@ class FrameReader {
 
     // The next frame's `frame_size()` bytes, valid until the next call, or null at the end of the
     // input; the frame returned last stays valid then, for the end of the conversion. Throws a
-    // ToolError naming the frame when the input ends inside a frame or a frame header is broken, so
+    // Failure naming the frame when the input ends inside a frame or a frame header is broken, so
     // that no partial frame is ever converted.
     const std::uint8_t* next();
 

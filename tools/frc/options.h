@@ -4,17 +4,9 @@
 #include <optional>
 #include <string>
 
-namespace frc::tool {
+#include "frontend/settings.h"
 
-// The library's flags as given on the command line.
-struct FlagArguments {
-    bool progressive = false;
-    bool whole_frames = false;
-    bool keep_field_parity = false;
-    bool field_doubling = false;
-    bool bff = false;
-    bool tff = false;
-};
+namespace frc::tool {
 
 // frc [options] INPUT OUTPUT
 struct ConvertArguments {
@@ -29,7 +21,7 @@ struct ConvertArguments {
     std::int32_t out_stride = 0;
     bool in_bottom_up = false;
     bool out_bottom_up = false;
-    FlagArguments flags;
+    frontend::ConversionFlags flags;
     std::string timestamps;
     std::string timings;
     bool quiet = false;
@@ -40,7 +32,7 @@ struct CadenceArguments {
     std::string in_rate = "24000/1001";
     std::string rate = "30000/1001";
     std::optional<std::int64_t> frames;
-    FlagArguments flags;
+    frontend::ConversionFlags flags;
     std::string timestamps;
     std::string svg;
 };
@@ -52,7 +44,7 @@ struct DemoArguments {
     std::string size = "640x360";
     std::string in_rate = "24000/1001";
     std::string rate = "30000/1001";
-    FlagArguments flags;
+    frontend::ConversionFlags flags;
     bool quiet = false;
 };
 

@@ -4,6 +4,8 @@
 
 namespace frc::tool {
 
+using frontend::ConvertedFrame;
+
 PictureWriter::PictureWriter(ByteOutput& output, std::string frame_header)
     : output_(output), frame_header_(std::move(frame_header)) {}
 

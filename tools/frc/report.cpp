@@ -7,6 +7,11 @@
 
 namespace frc::tool {
 
+using frontend::ConvertedFrame;
+using frontend::field_text;
+using frontend::FieldSource;
+using frontend::origin_kind;
+
 namespace {
 
 constexpr int kTickDigits = 7;  // ticks per second has seven zeros
@@ -16,6 +21,29 @@ const char* parity_text(const FieldSource& field) {
 }
 
 }  // namespace
+
+std::string format_fps(frontend::Rate rate) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(rate.num) / rate.den);
+    std::string result = text;
+    while (result.back() == '0') result.pop_back();
+    if (result.back() == '.') result.pop_back();
+    return result;
+}
+
+std::string summary_text(const frontend::Counters& counters) {
+    char single[64] = "";
+    if (counters.single_field() > 0)
+        std::snprintf(single, sizeof single, ", %" PRId64 " from one field",
+                      counters.single_field());
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%" PRId64 " input frames, %" PRId64 " output frames (%" PRId64
+                  " whole copies, %" PRId64 " woven%s), %" PRId64 " input frames dropped",
+                  counters.in, counters.out, counters.whole, counters.woven, single,
+                  counters.dropped);
+    return text;
+}
 
 std::string seconds_text(std::int64_t ticks) {
     const bool negative = ticks < 0;

@@ -6,6 +6,10 @@
 
 namespace frc::tool {
 
+using frontend::ConvertedFrame;
+using frontend::FieldSource;
+using frontend::origin_kind;
+
 namespace {
 
 constexpr double kMargin = 30;

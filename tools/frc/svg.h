@@ -19,7 +19,7 @@ struct InputSpan {
 // line from each input field to every output half it serves (green for whole copies, orange for
 // woven frames). `title` goes on top.
 std::string cadence_svg(const std::vector<InputSpan>& inputs,
-                        const std::vector<ConvertedFrame>& outputs, bool bottom_field_first,
-                        const std::string& title);
+                        const std::vector<frontend::ConvertedFrame>& outputs,
+                        bool bottom_field_first, const std::string& title);
 
 }  // namespace frc::tool

@@ -15,9 +15,9 @@ namespace frc::tool {
 // on every system.
 class SystemFile final : public ByteSource {
   public:
-    // Opens `path` for reading, or standard input for "-". Throws a ToolError naming the path.
+    // Opens `path` for reading, or standard input for "-". Throws a Failure naming the path.
     static std::unique_ptr<SystemFile> open_input(const std::string& path);
-    // Opens `path` for writing, truncating it, or standard output for "-". Throws a ToolError
+    // Opens `path` for writing, truncating it, or standard output for "-". Throws a Failure
     // naming the path.
     static std::unique_ptr<SystemFile> open_output(const std::string& path);
 
@@ -31,9 +31,9 @@ class SystemFile final : public ByteSource {
     std::optional<std::uint64_t> remaining_size() const override { return remaining_size_; }
     const std::string& name() const override { return name_; }
 
-    // Writes all `count` bytes. Throws a ToolError naming the output on failure.
+    // Writes all `count` bytes. Throws a Failure naming the output on failure.
     void write_all(const std::uint8_t* data, std::size_t count);
-    // Closes a file the tool opened; standard streams stay open. Throws a ToolError naming the
+    // Closes a file the tool opened; standard streams stay open. Throws a Failure naming the
     // output when the system reports a failed write only now.
     void close();
 

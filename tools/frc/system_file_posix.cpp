@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "frc/errors.h"
 #include "frc/system_file.h"
-#include "frontend/errors.h"
 
 namespace frc::tool {
 
@@ -47,7 +47,7 @@ std::unique_ptr<SystemFile> SystemFile::open_input(const std::string& path) {
     const bool standard = path == "-";
     const int descriptor = standard ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
-        throw ToolError("cannot open input " + describe(path, "standard input") + ": " + reason());
+        throw Failure("cannot open input " + describe(path, "standard input") + ": " + reason());
     std::unique_ptr<SystemFile> file(
         new SystemFile(describe(path, "standard input"), descriptor, !standard));
     struct stat status {};
@@ -68,7 +68,7 @@ std::unique_ptr<SystemFile> SystemFile::open_output(const std::string& path) {
         return std::unique_ptr<SystemFile>(new SystemFile("standard output", STDOUT_FILENO, false));
     }
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) throw ToolError("cannot open output '" + path + "': " + reason());
+    if (descriptor < 0) throw Failure("cannot open output '" + path + "': " + reason());
     return std::unique_ptr<SystemFile>(new SystemFile("'" + path + "'", descriptor, true));
 }
 
@@ -76,7 +76,7 @@ std::size_t SystemFile::read_some(std::uint8_t* data, std::size_t count) {
     for (;;) {
         const ssize_t got = ::read(descriptor_, data, count);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) throw ToolError("cannot read " + name_ + ": " + reason());
+        if (errno != EINTR) throw Failure("cannot read " + name_ + ": " + reason());
     }
 }
 
@@ -85,7 +85,7 @@ void SystemFile::write_all(const std::uint8_t* data, std::size_t count) {
     while (done < count) {
         const ssize_t wrote = ::write(descriptor_, data + done, count - done);
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) throw ToolError("cannot write output " + name_ + ": " + reason());
+        if (wrote < 0) throw Failure("cannot write output " + name_ + ": " + reason());
         done += static_cast<std::size_t>(wrote);
     }
 }
@@ -94,7 +94,7 @@ void SystemFile::close() {
     if (!owned_ || descriptor_ < 0) return;
     const int descriptor = descriptor_;
     descriptor_ = -1;
-    if (::close(descriptor) != 0) throw ToolError("cannot write output " + name_ + ": " + reason());
+    if (::close(descriptor) != 0) throw Failure("cannot write output " + name_ + ": " + reason());
 }
 
 bool same_regular_file(const std::string& input, const std::string& output) {

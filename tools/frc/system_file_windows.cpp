@@ -8,9 +8,9 @@
 #include <climits>
 #include <cstring>
 
+#include "frc/errors.h"
 #include "frc/system_file.h"
 #include "frc/wide_names.h"
-#include "frontend/errors.h"
 
 namespace frc::tool {
 
@@ -79,7 +79,7 @@ std::unique_ptr<SystemFile> SystemFile::open_input(const std::string& path) {
         standard ? _fileno(stdin)
                  : _wopen(wide_from_utf8(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (descriptor < 0)
-        throw ToolError("cannot open input " + describe(path, "standard input") + ": " + reason());
+        throw Failure("cannot open input " + describe(path, "standard input") + ": " + reason());
     if (standard) _setmode(descriptor, _O_BINARY);
     std::unique_ptr<SystemFile> file(
         new SystemFile(describe(path, "standard input"), descriptor, !standard));
@@ -101,13 +101,13 @@ std::unique_ptr<SystemFile> SystemFile::open_output(const std::string& path) {
     const int descriptor =
         _wopen(wide_from_utf8(path).c_str(),
                _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (descriptor < 0) throw ToolError("cannot open output '" + path + "': " + reason());
+    if (descriptor < 0) throw Failure("cannot open output '" + path + "': " + reason());
     return std::unique_ptr<SystemFile>(new SystemFile("'" + path + "'", descriptor, true));
 }
 
 std::size_t SystemFile::read_some(std::uint8_t* data, std::size_t count) {
     const int got = _read(descriptor_, data, static_cast<unsigned>(std::min(count, kLargestCall)));
-    if (got < 0) throw ToolError("cannot read " + name_ + ": " + reason());
+    if (got < 0) throw Failure("cannot read " + name_ + ": " + reason());
     return static_cast<std::size_t>(got);
 }
 
@@ -116,7 +116,7 @@ void SystemFile::write_all(const std::uint8_t* data, std::size_t count) {
     while (done < count) {
         const int wrote = _write(descriptor_, data + done,
                                  static_cast<unsigned>(std::min(count - done, kLargestCall)));
-        if (wrote < 0) throw ToolError("cannot write output " + name_ + ": " + reason());
+        if (wrote < 0) throw Failure("cannot write output " + name_ + ": " + reason());
         done += static_cast<std::size_t>(wrote);
     }
 }
@@ -125,7 +125,7 @@ void SystemFile::close() {
     if (!owned_ || descriptor_ < 0) return;
     const int descriptor = descriptor_;
     descriptor_ = -1;
-    if (_close(descriptor) != 0) throw ToolError("cannot write output " + name_ + ": " + reason());
+    if (_close(descriptor) != 0) throw Failure("cannot write output " + name_ + ": " + reason());
 }
 
 bool same_regular_file(const std::string& input, const std::string& output) {

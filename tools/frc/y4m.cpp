@@ -3,12 +3,15 @@
 #include <charconv>
 #include <limits>
 
-#include "frontend/errors.h"
+#include "frc/errors.h"
 #include "frontend/fourcc_names.h"
 #include "picture/fourcc.h"
 #include "picture/fourcc_info.h"
 
 namespace frc::tool {
+
+using frontend::fourcc_text;
+using frontend::Rate;
 
 namespace {
 
@@ -46,11 +49,11 @@ constexpr Colorspace kColorspaces[] = {
 constexpr std::string_view kDefaultColorspace = "420jpeg";
 constexpr std::string_view kInterlaceModes = "ptbm?";
 
-ToolError bad_header(const std::string& why) {
-    return ToolError("input header: " + why);
+Failure bad_header(const std::string& why) {
+    return Failure("input header: " + why);
 }
 
-ToolError bad_tag(std::string_view tag, std::string_view why) {
+Failure bad_tag(std::string_view tag, std::string_view why) {
     return bad_header("bad tag '" + std::string(tag) + "': " + std::string(why));
 }
 
@@ -91,7 +94,7 @@ std::string size_rule(const FourccInfo& row) {
 Y4mHeader parse_y4m_header(std::string_view line) {
     if (!line.starts_with(kY4mSignature) ||
         (line.size() > kY4mSignature.size() && line[kY4mSignature.size()] != ' ')) {
-        throw ToolError("input is not a YUV4MPEG2 stream: it does not begin with \"YUV4MPEG2 \"");
+        throw Failure("input is not a YUV4MPEG2 stream: it does not begin with \"YUV4MPEG2 \"");
     }
     Y4mHeader header;
     std::string seen;  // letters of the tags met so far, each allowed once
@@ -163,8 +166,8 @@ std::uint32_t colorspace_fourcc(std::string_view name) {
     for (const Colorspace& colorspace : kColorspaces) {
         if (colorspace.name == name) return colorspace.fourcc;
     }
-    throw ToolError("unsupported colour space '" + std::string(name) +
-                    "'; supported: " + supported_colorspaces());
+    throw Failure("unsupported colour space '" + std::string(name) +
+                  "'; supported: " + supported_colorspaces());
 }
 
 std::string supported_colorspaces() {
@@ -183,12 +186,11 @@ PictureLayout y4m_frame_layout(const Y4mHeader& header) {
                            static_cast<std::uint32_t>(header.height), code, 0) != 0) {
         const std::string name(header.colorspace.empty() ? kDefaultColorspace : header.colorspace);
         const FourccInfo* row = find_fourcc_info(code);
-        throw ToolError("input header: a " + std::to_string(header.width) + "x" +
-                        std::to_string(header.height) +
-                        " picture is not possible in colour space " + name + " (" +
-                        fourcc_text(code) +
-                        "): " + (row ? size_rule(*row) : std::string("unknown format")) +
-                        ", and the frame below 2 GiB");
+        throw Failure("input header: a " + std::to_string(header.width) + "x" +
+                      std::to_string(header.height) + " picture is not possible in colour space " +
+                      name + " (" + fourcc_text(code) +
+                      "): " + (row ? size_rule(*row) : std::string("unknown format")) +
+                      ", and the frame below 2 GiB");
     }
     return layout;
 }

@@ -1,11 +1,11 @@
-#include "frontend/cadence.h"
+#include "frontend/tracer.h"
 
 #include <cstring>
 
-#include "frontend/errors.h"
+#include "frontend/error.h"
 #include "picture/fourcc.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 
 namespace {
 
@@ -70,17 +70,12 @@ void Tracer::Sink::deliver(std::int64_t start, std::int64_t stop) {
 
 Tracer::Tracer(const frc_v_settings& settings) : instance_(tracing_settings(settings), sink_) {}
 
-void Tracer::update(const frc_v_settings& settings) {
-    if (!instance_.update(tracing_settings(settings)))
-        throw ToolError("the library refused the new settings");
-}
-
 const std::vector<TracedFrame>& Tracer::put(std::int64_t frame, frc_frame_times* times) {
     sink_.frames.clear();
     const auto picture = tagged_picture(frame);
     if (!instance_.put(picture.data(), static_cast<std::int32_t>(picture.size()), times)) {
-        throw ToolError("the library refused input frame " + std::to_string(frame) +
-                        " (its times are out of range, or memory is short)");
+        throw Error("the library refused input frame " + std::to_string(frame) +
+                    " (its times are out of range, or memory is short)");
     }
     return sink_.frames;
 }
@@ -94,7 +89,7 @@ std::string field_text(const FieldSource& field) {
 }
 
 const char* origin_kind(const FrameOrigin& origin) {
-    return origin.whole() ? "whole" : "woven";
+    return origin.whole() ? "whole" : origin.woven() ? "woven" : "field";
 }
 
-}  // namespace frc::tool
+}  // namespace frc::frontend

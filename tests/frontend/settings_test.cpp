@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/errors.h"
+#include "frontend/error.h"
 #include "picture/fourcc.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 namespace {
 
 PictureFormat i420(std::int32_t width, std::int32_t height) {
@@ -65,12 +65,12 @@ TEST(Settings, DefaultStridesFollowTheFormat) {
 }
 
 TEST(Settings, PicturesTheFormatCannotHoldAreRefused) {
-    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, i420(63, 48)), ToolError);
-    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, i420(64, 47)), ToolError);
-    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, i420(0, 48)), ToolError);
+    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, i420(63, 48)), Error);
+    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, i420(64, 47)), Error);
+    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, i420(0, 48)), Error);
     PictureFormat unknown = i420(64, 48);
     unknown.fourcc = fourcc("H264");
-    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, unknown), ToolError);
+    EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, unknown), Error);
 }
 
 TEST(Settings, OwnTimesAtEqualRatesAreRetimed) {
@@ -109,22 +109,10 @@ TEST(Settings, OutputRateAndInterlacing) {
     EXPECT_EQ(output_interlace(doubling), 'p');
 }
 
-TEST(Settings, SizesReadAsWidthByHeight) {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    parse_size("640x360", &width, &height);
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 360);
-    for (const char* bad : {"", "640", "640x", "x360", "640x360x2", "-640x360", "640X360", "0x360",
-                            "99999999999x1"}) {
-        EXPECT_THROW(parse_size(bad, &width, &height), ToolError) << bad;
-    }
-}
-
 }  // namespace
-}  // namespace frc::tool
+}  // namespace frc::frontend
 
-namespace frc::tool {
+namespace frc::frontend {
 namespace {
 
 TEST(Settings, OutputsWithUnwrittenBytesAreKnown) {
@@ -158,4 +146,4 @@ TEST(Settings, OutputsWithUnwrittenBytesAreKnown) {
 }
 
 }  // namespace
-}  // namespace frc::tool
+}  // namespace frc::frontend

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace frc::tool {
+namespace frc::frontend {
 
 // Resolves a colour format as users name it: the four characters of the code (with its leading
 // space where it has one, " Y10"), its 0x hex value, or the format's name or second name from
-// the colour format table ("RGB32", "V210", "Y10"). Throws a usage error listing every code when
+// the colour format table ("RGB32", "V210", "Y10"). Throws an Error listing every code when
 // nothing matches.
 std::uint32_t parse_fourcc(std::string_view text);
 
@@ -33,4 +33,4 @@ const char* subsampling_text(std::uint32_t subsampling);
 // One line per format: code, name, second name, bit depth, subsampling, width alignment.
 std::string fourcc_table_text();
 
-}  // namespace frc::tool
+}  // namespace frc::frontend

@@ -15,7 +15,7 @@ struct Timestamps {
 
 // Reads the text of a timecode format v2 file: the line "# timecode format v2", then one start
 // time per line in milliseconds (decimals allowed; blank lines and "#" comments skipped). Times
-// must not go back. Throws a ToolError naming the line otherwise.
+// must not go back. Throws a Failure naming the line otherwise.
 Timestamps parse_timecodes_v2(std::string_view text, const std::string& source);
 
 // Reads the file at `path` as above.

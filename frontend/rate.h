@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace frc::tool {
+namespace frc::frontend {
 
 // A frame rate as the library takes it: num / den frames per second, never reduced, since the
 // library tells 30/1 and 60/2 apart.
@@ -16,15 +16,12 @@ struct Rate {
 
 // Reads a rate the way people write one: "30000/1001", "25", a decimal ("12.5"; with two or
 // more decimals the usual /1001 rates are recognised, so "23.976", "29.97" and "59.94" are
-// 24000/1001, 30000/1001 and 60000/1001), or a name: ntsc, pal, film, ntsc-film. Throws a usage
+// 24000/1001, 30000/1001 and 60000/1001), or a name: ntsc, pal, film, ntsc-film. Throws an
 // error naming the text otherwise; both members of the result are positive.
 Rate parse_rate(std::string_view text);
 
 // "30000/1001".
 std::string format_rate(Rate rate);
-
-// "29.97" (up to three decimals, trailing zeros dropped).
-std::string format_fps(Rate rate);
 
 // The exact length of one frame in 100 ns ticks.
 double ticks_per_frame(Rate rate);
@@ -33,4 +30,4 @@ double ticks_per_frame(Rate rate);
 // not fit the 32-bit members.
 Rate doubled(Rate rate);
 
-}  // namespace frc::tool
+}  // namespace frc::frontend

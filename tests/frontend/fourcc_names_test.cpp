@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/errors.h"
+#include "frontend/error.h"
 #include "picture/fourcc.h"
 #include "picture/fourcc_info.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 namespace {
 
 struct NameCase {
@@ -53,9 +53,8 @@ TEST(ParseFourcc, UnknownFormatsListTheCodes) {
         try {
             parse_fourcc(text);
             FAIL() << "accepted '" << text << "'";
-        } catch (const ToolError& error) {
+        } catch (const Error& error) {
             const std::string message = error.what();
-            EXPECT_EQ(error.exit_code(), kExitUsage);
             EXPECT_NE(message.find(std::string("'") + text + "'"), std::string::npos) << message;
             EXPECT_NE(message.find("AYUV"), std::string::npos) << message;
             EXPECT_NE(message.find("0x10595850 (PLXYZ16)"), std::string::npos) << message;
@@ -85,4 +84,4 @@ TEST(FourccList, HoldsEveryCodeOnceWithinTheWidth) {
 }
 
 }  // namespace
-}  // namespace frc::tool
+}  // namespace frc::frontend

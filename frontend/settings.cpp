@@ -1,17 +1,16 @@
 #include "frontend/settings.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
-#include "frontend/cadence.h"
-#include "frontend/errors.h"
+#include "frontend/error.h"
 #include "frontend/fourcc_names.h"
+#include "frontend/tracer.h"
 #include "picture/fourcc.h"
 #include "picture/fourcc_info.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 
 namespace {
 
@@ -22,17 +21,17 @@ std::string size_text(const PictureFormat& format) {
 PictureLayout layout_of(const PictureFormat& format, std::int32_t stride, bool bottom_up,
                         const char* side) {
     const FourccInfo* row = find_fourcc_info(format.fourcc);
-    if (!row) throw ToolError("unknown colour format " + fourcc_text(format.fourcc));
+    if (!row) throw Error("unknown colour format " + fourcc_text(format.fourcc));
     if (format.width <= 0 || format.height <= 0) {
-        throw usage_error("the picture size must be above zero, not " + size_text(format));
+        throw Error("the picture size must be above zero, not " + size_text(format));
     }
-    if (stride < 0) throw usage_error(std::string("the ") + side + " stride must be above zero");
+    if (stride < 0) throw Error(std::string("the ") + side + " stride must be above zero");
     PictureLayout layout{};
     const std::int32_t signed_stride = bottom_up ? -stride : stride;
     if (get_picture_layout(&layout, static_cast<std::uint32_t>(format.width),
                            static_cast<std::uint32_t>(format.height), format.fourcc,
                            signed_stride) != 0) {
-        throw ToolError(
+        throw Error(
             "a " + size_text(format) + " picture is not possible in " + fourcc_text(format.fourcc) +
             ": the width must be a multiple of " + std::to_string(row->width_align) +
             (row->subsampling == kChroma420 || row->subsampling == kChroma410 ? ", the height even"
@@ -45,26 +44,18 @@ PictureLayout layout_of(const PictureFormat& format, std::int32_t stride, bool b
 
 }  // namespace
 
-void parse_size(const std::string& text, std::int32_t* width, std::int32_t* height) {
-    const std::size_t cross = text.find('x');
-    const auto dimension = [&](std::string_view digits) {
-        std::int32_t value = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-            value <= 0) {
-            throw usage_error("bad size '" + text + "': write it as WxH, such as 640x480");
-        }
-        return value;
-    };
-    if (cross == std::string::npos) dimension("");
-    const std::string_view view(text);
-    *width = dimension(view.substr(0, cross));
-    *height = dimension(view.substr(cross + 1));
-}
-
 PictureLayout input_layout(const PictureFormat& format) {
     return layout_of(format, format.in_stride, format.in_bottom_up, "input");
+}
+
+PictureLayout input_layout(const frc_v_settings& settings) {
+    PictureFormat format;
+    format.fourcc = settings.fourcc;
+    format.width = settings.width;
+    format.height = settings.height;
+    format.in_stride = settings.in_stride;
+    format.in_bottom_up = settings.in_bottom_up != 0;
+    return input_layout(format);
 }
 
 PictureLayout output_layout(const PictureFormat& format) {
@@ -111,9 +102,9 @@ void retime_own_times(frc_v_settings* settings) {
     }
     constexpr std::int32_t kHalfRange = std::numeric_limits<std::int32_t>::max() / 2;
     if (settings->in_rate_num > kHalfRange || settings->in_rate_den > kHalfRange) {
-        throw ToolError("the rate " + std::to_string(settings->in_rate_num) + "/" +
-                        std::to_string(settings->in_rate_den) +
-                        " is too large for frames with their own times");
+        throw Error("the rate " + std::to_string(settings->in_rate_num) + "/" +
+                    std::to_string(settings->in_rate_den) +
+                    " is too large for frames with their own times");
     }
     settings->in_rate_num *= 2;
     settings->in_rate_den *= 2;
@@ -148,4 +139,4 @@ char output_interlace(const frc_v_settings& settings) {
     return settings.bottom_field_first ? 'b' : 't';
 }
 
-}  // namespace frc::tool
+}  // namespace frc::frontend

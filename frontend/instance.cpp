@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "frontend/errors.h"
+#include "frontend/error.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 
 Instance::Instance(const frc_v_settings& settings, PictureSink& sink) : sink_(sink) {
     record_.stream.get_buffer = &Instance::get_buffer;
@@ -20,12 +20,12 @@ Instance::Instance(const frc_v_settings& settings, PictureSink& sink) : sink_(si
     callbacks.print_error = &Instance::print_error;
     instance_ = FRCOutVideoNew(&callbacks, &settings);
     if (!instance_) {
-        throw ToolError("the library refused these settings" +
-                        (error_.empty() ? std::string() : ": " + error_));
+        throw Error("the library refused these settings" +
+                    (error_.empty() ? std::string() : ": " + error_));
     }
     if (FRCOutVideoInit(instance_, &record_.stream) != 0) {
         FRCOutVideoFree(instance_);
-        throw ToolError("the library did not take the output stream");
+        throw Error("the library did not take the output stream");
     }
 }
 
@@ -44,10 +44,6 @@ bool Instance::put(const void* data, std::int32_t size, frc_frame_times* times) 
 void Instance::restart() {
     // Both pointers are valid, so the library cannot refuse.
     FRCOutVideoInit(instance_, &record_.stream);
-}
-
-bool Instance::update(const frc_v_settings& settings) {
-    return FRCOutVideoUpdateSettings(instance_, &settings) == 0;
 }
 
 Instance& Instance::owner_of(frc_out_stream* stream) {
@@ -94,4 +90,4 @@ void Instance::print_error(void* context, const char* format, ...) {
     }
 }
 
-}  // namespace frc::tool
+}  // namespace frc::frontend

@@ -1,4 +1,4 @@
-#include "frontend/timestamps.h"
+#include "frc/timestamps.h"
 
 #include <cctype>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "frontend/errors.h"
+#include "frc/errors.h"
 
 namespace frc::tool {
 
@@ -74,8 +74,8 @@ Timestamps parse_timecodes_v2(std::string_view text, const std::string& source) 
         const std::string where = source + " line " + std::to_string(line_number);
         if (!header_seen) {
             if (line != kTimecodeHeader) {
-                throw ToolError(where + ": a timestamps file begins with \"" +
-                                std::string(kTimecodeHeader) + "\"");
+                throw Failure(where + ": a timestamps file begins with \"" +
+                              std::string(kTimecodeHeader) + "\"");
             }
             header_seen = true;
             continue;
@@ -83,16 +83,16 @@ Timestamps parse_timecodes_v2(std::string_view text, const std::string& source) 
         if (line.empty() || line.front() == '#') continue;
         std::int64_t ticks = 0;
         if (!milliseconds_to_ticks(line, &ticks)) {
-            throw ToolError(where + ": '" + std::string(line) + "' is not a time in milliseconds");
+            throw Failure(where + ": '" + std::string(line) + "' is not a time in milliseconds");
         }
         if (!timestamps.starts.empty() && ticks < timestamps.starts.back()) {
-            throw ToolError(where + ": the time goes back");
+            throw Failure(where + ": the time goes back");
         }
         timestamps.starts.push_back(ticks);
     }
     if (!header_seen)
-        throw ToolError(source + " is empty: a timestamps file begins with \"" +
-                        std::string(kTimecodeHeader) + "\"");
+        throw Failure(source + " is empty: a timestamps file begins with \"" +
+                      std::string(kTimecodeHeader) + "\"");
     return timestamps;
 }
 
@@ -101,7 +101,7 @@ Timestamps read_timecodes_v2(const std::string& path) {
     // would be read in the ANSI code page).
     const std::u8string name(path.begin(), path.end());
     std::ifstream file(std::filesystem::path(name), std::ios::binary);
-    if (!file) throw ToolError("cannot open timestamps file '" + path + "'");
+    if (!file) throw Failure("cannot open timestamps file '" + path + "'");
     std::ostringstream text;
     text << file.rdbuf();
     return parse_timecodes_v2(text.str(), "'" + path + "'");

@@ -6,7 +6,7 @@
 
 #include "bk_trans_video_framerate.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 
 // Receives the output pictures of one library instance.
 class PictureSink {
@@ -24,7 +24,7 @@ class PictureSink {
 // to the library only through the six public functions, all of them here.
 class Instance {
   public:
-    // Creates and starts the instance. Throws a ToolError with the library's own message when
+    // Creates and starts the instance. Throws an Error with the library's own message when
     // the library refuses the settings.
     Instance(const frc_v_settings& settings, PictureSink& sink);
     ~Instance();
@@ -38,10 +38,6 @@ class Instance {
     // Starts a new stream on the same instance (FRCOutVideoInit): the library restarts its
     // clocks and keeps the pictures of its history.
     void restart();
-    // Settings for the frames to come (FRCOutVideoUpdateSettings); the engine kind stays.
-    // Returns false when the library refuses them: unusable settings leave the old ones in
-    // force, short memory leaves an instance that refuses frames until an update succeeds.
-    bool update(const frc_v_settings& settings);
 
     // True when the sink had no buffer for a picture during the last put.
     bool buffer_refused() const { return refused_; }
@@ -67,4 +63,4 @@ class Instance {
     std::exception_ptr sink_error_;
 };
 
-}  // namespace frc::tool
+}  // namespace frc::frontend

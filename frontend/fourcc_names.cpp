@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cstdio>
 
-#include "frontend/errors.h"
+#include "frontend/error.h"
 #include "picture/fourcc_info.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 
 namespace {
 
@@ -66,9 +66,8 @@ std::uint32_t parse_fourcc(std::string_view text) {
             return row.fourcc;
         }
     }
-    throw usage_error("unknown colour format '" + std::string(text) +
-                      "'; the codes are (a format's name or second name works too):\n" +
-                      fourcc_list());
+    throw Error("unknown colour format '" + std::string(text) +
+                "'; the codes are (a format's name or second name works too):\n" + fourcc_list());
 }
 
 std::string fourcc_code(std::uint32_t code) {
@@ -122,4 +121,4 @@ std::string fourcc_table_text() {
     return text;
 }
 
-}  // namespace frc::tool
+}  // namespace frc::frontend

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/errors.h"
+#include "frontend/error.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 namespace {
 
 struct RateCase {
@@ -43,12 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 class RejectRate : public testing::TestWithParam<const char*> {};
 
-TEST_P(RejectRate, AsAUsageError) {
+TEST_P(RejectRate, NamingTheText) {
     try {
         parse_rate(GetParam());
         FAIL() << "accepted '" << GetParam() << "'";
-    } catch (const ToolError& error) {
-        EXPECT_EQ(error.exit_code(), kExitUsage);
+    } catch (const Error& error) {
         EXPECT_NE(std::string(error.what()).find(std::string("'") + GetParam() + "'"),
                   std::string::npos)
             << error.what();
@@ -60,12 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, RejectRate,
                                          "30000/", "/1001", "1/2/3", "2147483648/1", "25.", ".",
                                          "1.2.3", "29.9700001", "0.0", "99999999999.5"));
 
-TEST(Rate, FormatsAsPairAndAsFramesPerSecond) {
+TEST(Rate, FormatsAsPair) {
     EXPECT_EQ(format_rate({30000, 1001}), "30000/1001");
-    EXPECT_EQ(format_fps({30000, 1001}), "29.97");
-    EXPECT_EQ(format_fps({24000, 1001}), "23.976");
-    EXPECT_EQ(format_fps({25, 1}), "25");
-    EXPECT_EQ(format_fps({25, 2}), "12.5");
 }
 
 TEST(Rate, TicksPerFrameIsExact) {
@@ -77,8 +72,8 @@ TEST(Rate, DoublingKeepsTheRateInRange) {
     EXPECT_EQ(doubled({30000, 1001}), (Rate{60000, 1001}));
     // A numerator that cannot double halves an even denominator instead.
     EXPECT_EQ(doubled({2000000000, 2}), (Rate{2000000000, 1}));
-    EXPECT_THROW(doubled({2000000000, 3}), ToolError);
+    EXPECT_THROW(doubled({2000000000, 3}), Error);
 }
 
 }  // namespace
-}  // namespace frc::tool
+}  // namespace frc::frontend

@@ -9,9 +9,9 @@
 #include <numeric>
 
 #include "bk_trans_video_framerate.h"
-#include "frontend/errors.h"
+#include "frontend/error.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 
 namespace {
 
@@ -34,10 +34,10 @@ constexpr NamedRate kNamedRates[] = {
 constexpr int kMaxDecimals = 6;
 constexpr std::int64_t kMaxWholeFps = 1000000;
 
-ToolError bad_rate(std::string_view text, std::string_view why) {
-    return usage_error("bad rate '" + std::string(text) + "': " + std::string(why) +
-                       " (use N/D such as 30000/1001, an integer, a decimal such as 29.97, or "
-                       "ntsc, pal, film, ntsc-film)");
+Error bad_rate(std::string_view text, std::string_view why) {
+    return Error("bad rate '" + std::string(text) + "': " + std::string(why) +
+                 " (use N/D such as 30000/1001, an integer, a decimal such as 29.97, or "
+                 "ntsc, pal, film, ntsc-film)");
 }
 
 bool all_digits(std::string_view text) {
@@ -117,15 +117,6 @@ std::string format_rate(Rate rate) {
     return std::to_string(rate.num) + "/" + std::to_string(rate.den);
 }
 
-std::string format_fps(Rate rate) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(rate.num) / rate.den);
-    std::string result = text;
-    while (result.back() == '0') result.pop_back();
-    if (result.back() == '.') result.pop_back();
-    return result;
-}
-
 double ticks_per_frame(Rate rate) {
     return static_cast<double>(rate.den) * FRC_TICKS_PER_SECOND / rate.num;
 }
@@ -133,7 +124,7 @@ double ticks_per_frame(Rate rate) {
 Rate doubled(Rate rate) {
     if (rate.num <= kMaxMember / 2) return {rate.num * 2, rate.den};
     if (rate.den % 2 == 0) return {rate.num, rate.den / 2};
-    throw ToolError("the rate " + format_rate(rate) + " cannot be doubled in 32-bit numbers");
+    throw Error("the rate " + format_rate(rate) + " cannot be doubled in 32-bit numbers");
 }
 
-}  // namespace frc::tool
+}  // namespace frc::frontend

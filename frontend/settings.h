@@ -8,7 +8,7 @@
 #include "frontend/rate.h"
 #include "picture/picture_layout.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 
 // The library's flags as the command line sets them.
 struct ConversionFlags {
@@ -30,12 +30,11 @@ struct PictureFormat {
     bool out_bottom_up = false;
 };
 
-// Reads a picture size written as WxH ("640x480"). Throws a usage error otherwise.
-void parse_size(const std::string& text, std::int32_t* width, std::int32_t* height);
-
-// The layout of the input (or output) picture. Throws a ToolError explaining why when the
+// The layout of the input (or output) picture. Throws an Error explaining why when the
 // library cannot hold such a picture.
 PictureLayout input_layout(const PictureFormat& format);
+// The layout of the input picture of settings that the library took.
+PictureLayout input_layout(const frc_v_settings& settings);
 PictureLayout output_layout(const PictureFormat& format);
 
 // The library's settings. The strides are always given (the library sizes pictures by them), so
@@ -67,4 +66,4 @@ Rate output_rate(const frc_v_settings& settings);
 // input frame or one field line-doubled, otherwise the field order of the woven frames.
 char output_interlace(const frc_v_settings& settings);
 
-}  // namespace frc::tool
+}  // namespace frc::frontend

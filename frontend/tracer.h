@@ -9,7 +9,7 @@
 #include "bk_trans_video_framerate.h"
 #include "frontend/instance.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 
 // One field of an input frame: its even lines (parity 0, the top field) or its odd lines.
 struct FieldSource {
@@ -26,6 +26,9 @@ struct FrameOrigin {
     bool whole() const {
         return even.frame >= 0 && even.frame == odd.frame && even.parity == 0 && odd.parity == 1;
     }
+    // Fields of two input frames: woven. Anything else shows one field of one frame, on both
+    // line parities or on the other parity.
+    bool woven() const { return even.frame >= 0 && odd.frame >= 0 && even.frame != odd.frame; }
 };
 
 // An output frame as the library announced it.
@@ -46,14 +49,12 @@ class Tracer {
     explicit Tracer(const frc_v_settings& settings);
 
     // Converts input frame `frame` with `times` (completed in place, as the library does) and
-    // returns the output frames it completed. Throws a ToolError when the library refuses the
+    // returns the output frames it completed. Throws an Error when the library refuses the
     // frame.
     const std::vector<TracedFrame>& put(std::int64_t frame, frc_frame_times* times);
 
-    // A new stream, and new settings for the frames to come (only their rates and flags
-    // matter), as Instance has them; update throws a ToolError when the library refuses.
+    // A new stream on the same instance, as Instance::restart.
     void restart() { instance_.restart(); }
-    void update(const frc_v_settings& settings);
 
     // The tagged picture of one input frame, and the field that an output line holds.
     static constexpr std::uint32_t kWidth = 8;
@@ -76,7 +77,7 @@ class Tracer {
 // "F3 even", "F3 odd", or "?" for lines the tracer did not recognise.
 std::string field_text(const FieldSource& field);
 
-// "whole" or "woven".
+// "whole", "woven", or "field" for a frame that shows one field of one input frame.
 const char* origin_kind(const FrameOrigin& origin);
 
-}  // namespace frc::tool
+}  // namespace frc::frontend

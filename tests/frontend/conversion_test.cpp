@@ -5,11 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "frontend/errors.h"
+#include "frontend/error.h"
 #include "frontend/rate.h"
 #include "frontend/settings.h"
 
-namespace frc::tool {
+namespace frc::frontend {
 namespace {
 
 // The conversion of tagged 8x2 grey pictures, whose two lines name their frame and parity: every
@@ -42,14 +42,12 @@ ConversionFlags field_doubling() {
     return flags;
 }
 
-constexpr std::int32_t kPictureSize = Tracer::kWidth * Tracer::kHeight;
-
 struct Stream {
     Output output;
     std::vector<ConvertedFrame> handled;
     Conversion conversion;
     explicit Stream(const frc_v_settings& settings)
-        : conversion(settings, kPictureSize, &output,
+        : conversion(settings, output,
                      [this](const ConvertedFrame& frame) { handled.push_back(frame); }) {}
 
     // Frames `first` to `first + count - 1`, timed by the library, then the end of the stream.
@@ -60,10 +58,7 @@ struct Stream {
             times.time_mode = FRC_TIME_MODE_NONE;
             conversion.put(picture.data(), times);
         }
-        if (finish) {
-            const auto last = Tracer::tagged_picture(first + count - 1);
-            conversion.finish(last.data());
-        }
+        if (finish) conversion.finish();
     }
 };
 
@@ -103,8 +98,8 @@ TEST_P(ConversionEnd, EveryOutputFrameStartingBeforeTheEndGoesOut) {
         EXPECT_EQ(run.output.content[i].even, run.output.frames[i].origin.even) << i;
         EXPECT_EQ(run.output.content[i].odd, run.output.frames[i].origin.odd) << i;
     }
-    EXPECT_EQ(run.conversion.frames_in(), c.frames_in);
-    EXPECT_EQ(run.conversion.frames_out(), c.frames_out);
+    EXPECT_EQ(run.conversion.counters().in, c.frames_in);
+    EXPECT_EQ(run.conversion.counters().out, c.frames_out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,7 +139,7 @@ TEST(Conversion, UpdateKeepsTheStreamTime) {
     Stream run(cadence_settings({25, 1}, Rate{25, 1}, {}));
     run.convert(0, 10, false);
     ASSERT_EQ(run.output.frames.size(), 10u);
-    run.conversion.update(cadence_settings({25, 1}, Rate{50, 1}, progressive()), kPictureSize);
+    run.conversion.update(cadence_settings({25, 1}, Rate{50, 1}, progressive()));
     run.convert(10, 10);
     ASSERT_EQ(run.output.frames.size(), 30u);
     for (std::size_t i = 10; i < 30; ++i) {
@@ -158,7 +153,7 @@ TEST(Conversion, UpdateKeepsTheStreamTime) {
 TEST(Conversion, UpdateToAnotherEngineKindFollowsOnInTime) {
     Stream run(cadence_settings({25, 1}, Rate{25, 1}, {}));
     run.convert(0, 4, false);
-    run.conversion.update(cadence_settings({25, 1}, std::nullopt, field_doubling()), kPictureSize);
+    run.conversion.update(cadence_settings({25, 1}, std::nullopt, field_doubling()));
     run.convert(4, 2);
     ASSERT_EQ(run.output.frames.size(), 8u);
     const std::int64_t starts[] = {0, 400000, 800000, 1200000, 1600000, 1800000, 2000000, 2200000};
@@ -167,12 +162,34 @@ TEST(Conversion, UpdateToAnotherEngineKindFollowsOnInTime) {
     EXPECT_EQ(run.output.frames[5].origin.even, (FieldSource{4, 1}));
 }
 
-TEST(Conversion, RefusedUpdateIsAnError) {
-    Stream run(cadence_settings({25, 1}, Rate{50, 1}, {}));
-    frc_v_settings bad = run.conversion.settings();
-    bad.out_rate_den = 0;
-    EXPECT_THROW(run.conversion.update(bad, kPictureSize), ToolError);
-    EXPECT_EQ(run.conversion.settings().out_rate_den, 1);
+// A refused update changes nothing: the conversion goes on as if it had never been asked, on the
+// same engine or, where the update would have switched to field doubling, on the engine it had.
+TEST(Conversion, RefusedUpdateLeavesTheConversionAsItWas) {
+    const frc_v_settings settings = cadence_settings({24000, 1001}, Rate{30000, 1001}, {});
+    Stream untouched(settings);
+    untouched.convert(0, 24);
+
+    frc_v_settings bad_rate = settings;
+    bad_rate.out_rate_den = 0;
+    frc_v_settings bad_doubling = settings;
+    bad_doubling.field_doubling = 1;
+    bad_doubling.in_rate_num = 1;
+    bad_doubling.in_rate_den = 2000000000;
+    frc_v_settings bad_picture = settings;
+    bad_picture.width = 7;  // GRAY takes any width, but not one below the stride of 8
+    bad_picture.in_stride = 4;
+    for (const frc_v_settings& bad : {bad_rate, bad_doubling, bad_picture}) {
+        Stream run(settings);
+        run.convert(0, 11, false);
+        EXPECT_THROW(run.conversion.update(bad), Error);
+        EXPECT_EQ(run.conversion.settings().out_rate_den, 1001);
+        EXPECT_EQ(run.conversion.settings().field_doubling, 0);
+        run.convert(11, 13);
+        expect_same_frames(run.output.frames, untouched.output.frames);
+        EXPECT_EQ(run.output.content.size(), untouched.output.content.size());
+        for (std::size_t i = 0; i < untouched.output.content.size(); ++i)
+            EXPECT_EQ(run.output.content[i].odd, untouched.output.content[i].odd) << i;
+    }
 }
 
 // Times at the very end of the 64-bit range are refused like any time out of the library's range,
@@ -187,8 +204,8 @@ TEST(Conversion, TimesBeyondTheRangeAreRefused) {
         frc_frame_times times{};
         times.time_mode = FRC_TIME_MODE_START;
         times.start = start;
-        EXPECT_THROW(run.conversion.put(picture.data(), times), ToolError);
-        EXPECT_EQ(run.conversion.frames_in(), 2);
+        EXPECT_THROW(run.conversion.put(picture.data(), times), Error);
+        EXPECT_EQ(run.conversion.counters().in, 2);
         run.convert(2, 2);
         ASSERT_EQ(run.output.frames.size(), 4u);
         EXPECT_EQ(run.output.frames[3].start, 1200000);
@@ -216,7 +233,7 @@ TEST(Conversion, BytesTheLibraryLeavesUnwrittenComeOutZero) {
     frc_v_settings settings = cadence_settings({25, 1}, Rate{25, 1}, progressive());
     settings.out_stride = out_stride;
     StaleOutput output;
-    Conversion conversion(settings, kPictureSize, &output, [](const ConvertedFrame&) {});
+    Conversion conversion(settings, output);
     for (std::int64_t frame = 0; frame < 3; ++frame) {
         const auto picture = Tracer::tagged_picture(frame);
         frc_frame_times times{};
@@ -236,4 +253,4 @@ TEST(Conversion, BytesTheLibraryLeavesUnwrittenComeOutZero) {
 }
 
 }  // namespace
-}  // namespace frc::tool
+}  // namespace frc::frontend
