@@ -9,6 +9,7 @@
 #include "frontend/error.h"
 #include "frontend/rate.h"
 #include "frontend/settings.h"
+#include "picture/picture_copy.h"
 
 namespace frc::frontend {
 
@@ -67,7 +68,8 @@ Conversion::Instances Conversion::make_instances(const frc_v_settings& settings)
 void Conversion::take_settings(const frc_v_settings& settings, Instances instances) {
     settings_ = settings;
     frame_size_ = input_layout(settings).frame_size;
-    clear_output_ = some_output_bytes_unwritten(settings);
+    clear_output_ =
+        copies_may_leave_bytes_unwritten(input_layout(settings), output_layout(settings));
     instances_ = std::move(instances);
 }
 

@@ -38,8 +38,7 @@ bool is_hex(std::string_view text) {
            (text.starts_with("0x") || text.starts_with("0X"));
 }
 
-}  // namespace
-
+// A name of the table, without the zero padding of its 12-byte field.
 std::string_view name_text(const char (&field)[12]) {
     return std::string_view(field, std::find(field, field + sizeof field, '\0'));
 }
@@ -49,6 +48,8 @@ const char* subsampling_text(std::uint32_t subsampling) {
                                              "2:1:1", "4:1:0", "4:1:1", "4x4"};
     return subsampling < std::size(kTexts) ? kTexts[subsampling] : "?";
 }
+
+}  // namespace
 
 std::uint32_t parse_fourcc(std::string_view text) {
     if (is_hex(text)) {
@@ -107,18 +108,20 @@ std::string fourcc_list(std::size_t width) {
     return list;
 }
 
-std::string fourcc_table_text() {
-    std::string text =
-        "code                   name      second name   bits  chroma  width multiple\n";
+std::vector<FormatDescription> format_descriptions() {
+    std::vector<FormatDescription> formats;
     for (const FourccInfo& row : fourcc_table()) {
-        char line[160];
-        std::snprintf(line, sizeof line, "%-22s %-9s %-13s %4u  %-6s  %u\n",
-                      fourcc_text(row.fourcc).c_str(), std::string(name_text(row.name)).c_str(),
-                      std::string(name_text(row.alt_name)).c_str(), row.bit_depth,
-                      subsampling_text(row.subsampling), row.width_align);
-        text += line;
+        FormatDescription format;
+        format.fourcc = row.fourcc;
+        format.code = fourcc_code(row.fourcc);
+        format.name = name_text(row.name);
+        if (row.alt_name[0]) format.second_name = std::string(name_text(row.alt_name));
+        format.bits = row.bit_depth;
+        format.chroma = subsampling_text(row.subsampling);
+        format.width_multiple = row.width_align;
+        formats.push_back(std::move(format));
     }
-    return text;
+    return formats;
 }
 
 }  // namespace frc::frontend

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace frc::frontend {
 
@@ -20,17 +22,22 @@ std::string fourcc_code(std::uint32_t code);
 // unprintable byte in hex with their name: 0x10594150 (PLAYUV16).
 std::string fourcc_text(std::uint32_t code);
 
-// A name of the colour format table, without the zero padding of its 12-byte field.
-std::string_view name_text(const char (&field)[12]);
-
 // Every code of the table in stored order, wrapped into lines of at most `width` characters.
 std::string fourcc_list(std::size_t width = 100);
 
-// The chroma subsampling of a table row as people write it: "grey", "4:2:0", "4:2:2", "4:4:4",
-// "2:1:1", "4:1:0", "4:1:1" or "4x4"; "?" for a value the table does not use.
-const char* subsampling_text(std::uint32_t subsampling);
+// One colour format of the table as people read it: what a line of frc formats shows and what
+// the module's frc.Format holds.
+struct FormatDescription {
+    std::uint32_t fourcc = 0;
+    std::string code;                        // as parse_fourcc takes it back: fourcc_code
+    std::string name;                        // "I420"
+    std::optional<std::string> second_name;  // "IYUV"; none for most formats
+    std::uint32_t bits = 0;                  // bits per sample
+    std::string chroma;  // "grey", "4:2:0", "4:2:2", "4:4:4", "2:1:1", "4:1:0", "4:1:1" or "4x4"
+    std::uint32_t width_multiple = 1;  // the picture width is a multiple of this
+};
 
-// One line per format: code, name, second name, bit depth, subsampling, width alignment.
-std::string fourcc_table_text();
+// Every format of the table, in stored order.
+std::vector<FormatDescription> format_descriptions();
 
 }  // namespace frc::frontend

@@ -42,6 +42,18 @@ PictureLayout layout_of(const PictureFormat& format, std::int32_t stride, bool b
     return layout;
 }
 
+PictureFormat format_of(const frc_v_settings& settings) {
+    PictureFormat format;
+    format.fourcc = settings.fourcc;
+    format.width = settings.width;
+    format.height = settings.height;
+    format.in_stride = settings.in_stride;
+    format.out_stride = settings.out_stride;
+    format.in_bottom_up = settings.in_bottom_up != 0;
+    format.out_bottom_up = settings.out_bottom_up != 0;
+    return format;
+}
+
 }  // namespace
 
 PictureLayout input_layout(const PictureFormat& format) {
@@ -49,13 +61,11 @@ PictureLayout input_layout(const PictureFormat& format) {
 }
 
 PictureLayout input_layout(const frc_v_settings& settings) {
-    PictureFormat format;
-    format.fourcc = settings.fourcc;
-    format.width = settings.width;
-    format.height = settings.height;
-    format.in_stride = settings.in_stride;
-    format.in_bottom_up = settings.in_bottom_up != 0;
-    return input_layout(format);
+    return input_layout(format_of(settings));
+}
+
+PictureLayout output_layout(const frc_v_settings& settings) {
+    return output_layout(format_of(settings));
 }
 
 PictureLayout output_layout(const PictureFormat& format) {
@@ -108,24 +118,6 @@ void retime_own_times(frc_v_settings* settings) {
     }
     settings->in_rate_num *= 2;
     settings->in_rate_den *= 2;
-}
-
-bool some_output_bytes_unwritten(const frc_v_settings& settings) {
-    if (settings.out_stride > settings.in_stride) return true;
-    PictureLayout layout{};
-    if (get_picture_layout(&layout, static_cast<std::uint32_t>(settings.width),
-                           static_cast<std::uint32_t>(settings.height), settings.fourcc,
-                           settings.out_stride) != 0) {
-        return true;
-    }
-    const bool shared = shares_chroma_lines(settings.fourcc);
-    std::int64_t covered = 0;
-    for (std::uint32_t plane = 0; plane < layout.plane_count; ++plane) {
-        if (layout.plane_height[plane] % 2 != 0) return true;
-        const std::int64_t line = std::abs(layout.stride[plane]);
-        covered += (shared && plane > 0 ? line / 2 : line) * layout.plane_height[plane];
-    }
-    return covered < layout.frame_size;
 }
 
 Rate output_rate(const frc_v_settings& settings) {

@@ -33,8 +33,9 @@ struct PictureFormat {
 // The layout of the input (or output) picture. Throws an Error explaining why when the
 // library cannot hold such a picture.
 PictureLayout input_layout(const PictureFormat& format);
-// The layout of the input picture of settings that the library took.
+// The layouts of the input and the output picture of settings that the library took.
 PictureLayout input_layout(const frc_v_settings& settings);
+PictureLayout output_layout(const frc_v_settings& settings);
 PictureLayout output_layout(const PictureFormat& format);
 
 // The library's settings. The strides are always given (the library sizes pictures by them), so
@@ -52,12 +53,6 @@ frc_v_settings cadence_settings(Rate input, std::optional<Rate> output,
 // constant rate, so its input pair is written doubled (60000/2002 for 30000/1001): the same
 // rate, the same durations, but a different pair, and the library re-times the frames.
 void retime_own_times(frc_v_settings* settings);
-
-// True when the library may leave bytes of an output picture unwritten, which would then carry
-// whatever the output buffer held before: the library copies min(input, output) stride bytes of
-// each line, writes no byte between planes (the 16-line gaps of "IMC1"), and leaves the last line
-// of a plane with an odd number of lines in pictures built from fields.
-bool some_output_bytes_unwritten(const frc_v_settings& settings);
 
 // The rate of the output: the output rate, or twice the input rate for field doubling.
 Rate output_rate(const frc_v_settings& settings);

@@ -11,9 +11,11 @@
 
 #include <gst/video/video.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "format_map.h"
@@ -28,7 +30,6 @@ GST_DEBUG_CATEGORY_STATIC(gst_frc_rate_debug);
 
 namespace {
 
-using frc::gst::ConversionProperties;
 using frc::gst::FlowFailure;
 using frc::gst::PoolOutput;
 using frc::gst::Stream;
@@ -36,8 +37,9 @@ using frc::gst::Stream;
 // What the element holds besides its properties: the stream of the current caps, and the pool
 // the stream's output buffers come from.
 struct ElementState {
-    frc::frontend::Counters counters;  // under the object lock: every stream's, so far
-    frc::frontend::Counters ended;     // those of the streams before the current one
+    frc::frontend::ConversionFlags flags;  // the properties, under the object lock
+    frc::frontend::Counters counters;      // under the object lock: every stream's, so far
+    frc::frontend::Counters ended;         // those of the streams before the current one
     std::unique_ptr<Stream> stream;
     PoolOutput::Target target;  // decided with downstream, waiting for the base class's pool
     bool target_pending = false;
@@ -48,12 +50,6 @@ struct ElementState {
 
 struct _GstFrcRate {
     GstBaseTransform parent;
-    // Properties, under the object lock.
-    gboolean progressive;
-    gboolean whole_frames;
-    gboolean keep_field_parity;
-    gboolean field_doubling;
-    GstFrcRateFieldOrder field_order;
     ElementState* state;
 };
 
@@ -81,17 +77,78 @@ GstFrcRate* self_of(gpointer object) {
     return GST_FRC_RATE(object);
 }
 
-ConversionProperties properties_of(GstFrcRate* self) {
-    ConversionProperties properties;
+using frc::frontend::ConversionFlags;
+using frc::frontend::Counters;
+
+// The element's flag properties, each one of the shared flags; field-order is the flags' field
+// order.
+struct FlagProperty {
+    guint id;
+    const char* name;
+    const char* nick;
+    const char* blurb;
+    bool ConversionFlags::*flag;
+};
+constexpr FlagProperty kFlagProperties[] = {
+    {PROP_PROGRESSIVE, "progressive", "Progressive",
+     "Treat the input as progressive: each field is taken from its own line parity.",
+     &ConversionFlags::progressive},
+    {PROP_WHOLE_FRAMES, "whole-frames", "Whole frames",
+     "With progressive, repeat and drop whole input frames and never weave two.",
+     &ConversionFlags::whole_frames},
+    {PROP_KEEP_FIELD_PARITY, "keep-field-parity", "Keep field parity",
+     "Keep every field on its own line parity, which gives the standard 2:3 pulldown from film "
+     "to NTSC.",
+     &ConversionFlags::keep_field_parity},
+    {PROP_FIELD_DOUBLING, "field-doubling", "Field doubling",
+     "Make two line-doubled field pictures of every input frame, at twice the rate.",
+     &ConversionFlags::field_doubling},
+};
+
+// The element's read-only counters, each one of the shared counters.
+struct CounterProperty {
+    guint id;
+    const char* name;
+    const char* nick;
+    const char* blurb;
+    std::int64_t Counters::*counter;
+};
+constexpr CounterProperty kCounterProperties[] = {
+    {PROP_IN, "in", "In", "Number of input frames.", &Counters::in},
+    {PROP_OUT, "out", "Out", "Number of output frames.", &Counters::out},
+    {PROP_DROP, "drop", "Drop", "Number of input frames that no output frame shows.",
+     &Counters::dropped},
+    {PROP_DUPLICATE, "duplicate", "Duplicate",
+     "Number of output frames that show only input frames shown before.", &Counters::duplicate},
+    {PROP_WHOLE, "whole", "Whole", "Number of output frames that are one input frame copied whole.",
+     &Counters::whole},
+    {PROP_WOVEN, "woven", "Woven",
+     "Number of output frames woven from the fields of two input frames.", &Counters::woven},
+};
+
+template <typename Property, std::size_t count>
+const Property* property_of(const Property (&table)[count], guint id) {
+    for (const Property& property : table) {
+        if (property.id == id) return &property;
+    }
+    return nullptr;
+}
+
+GstFrcRateFieldOrder field_order_of(const ConversionFlags& flags) {
+    if (!flags.bottom_field_first) return GST_FRC_RATE_FIELD_ORDER_AUTO;
+    return *flags.bottom_field_first ? GST_FRC_RATE_FIELD_ORDER_BFF : GST_FRC_RATE_FIELD_ORDER_TFF;
+}
+
+std::optional<bool> bottom_field_first_of(GstFrcRateFieldOrder order) {
+    if (order == GST_FRC_RATE_FIELD_ORDER_AUTO) return std::nullopt;
+    return order == GST_FRC_RATE_FIELD_ORDER_BFF;
+}
+
+ConversionFlags properties_of(GstFrcRate* self) {
     GST_OBJECT_LOCK(self);
-    properties.progressive = self->progressive;
-    properties.whole_frames = self->whole_frames;
-    properties.keep_field_parity = self->keep_field_parity;
-    properties.field_doubling = self->field_doubling;
-    if (self->field_order != GST_FRC_RATE_FIELD_ORDER_AUTO)
-        properties.bottom_field_first = self->field_order == GST_FRC_RATE_FIELD_ORDER_BFF;
+    const ConversionFlags flags = self->state->flags;
     GST_OBJECT_UNLOCK(self);
-    return properties;
+    return flags;
 }
 
 // Every frame rate the library can take: both members positive.
@@ -111,7 +168,7 @@ bool fixed_rate(const GstStructure* structure, gint* num, gint* den) {
 // Output caps for input caps: the same pictures, the interlacing the flags give, and a frame
 // rate that downstream chooses: the input rate first, then any rate; field doubling gives
 // twice the input rate only.
-GstCaps* output_caps_for(const GstCaps* caps, const ConversionProperties& properties) {
+GstCaps* output_caps_for(const GstCaps* caps, const ConversionFlags& properties) {
     const bool progressive_out =
         properties.field_doubling || (properties.progressive && properties.whole_frames);
     GstCaps* result = gst_caps_new_empty();
@@ -148,7 +205,7 @@ GstCaps* output_caps_for(const GstCaps* caps, const ConversionProperties& proper
 
 // Input caps for output caps: the same pictures at any interlacing, at any rate, or at half the
 // rate for field doubling.
-GstCaps* input_caps_for(const GstCaps* caps, const ConversionProperties& properties) {
+GstCaps* input_caps_for(const GstCaps* caps, const ConversionFlags& properties) {
     GstCaps* result = gst_caps_new_empty();
     for (guint index = 0; index < gst_caps_get_size(caps); ++index) {
         const GstStructure* output = gst_caps_get_structure(caps, index);
@@ -176,7 +233,7 @@ GstCaps* input_caps_for(const GstCaps* caps, const ConversionProperties& propert
 
 GstCaps* gst_frc_rate_transform_caps(GstBaseTransform* trans, GstPadDirection direction,
                                      GstCaps* caps, GstCaps* filter) {
-    const ConversionProperties properties = properties_of(self_of(trans));
+    const ConversionFlags properties = properties_of(self_of(trans));
     GstCaps* result = direction == GST_PAD_SINK ? output_caps_for(caps, properties)
                                                 : input_caps_for(caps, properties);
     if (filter) {
@@ -504,25 +561,14 @@ gboolean gst_frc_rate_stop(GstBaseTransform* trans) {
 void gst_frc_rate_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
     GstFrcRate* self = self_of(object);
     GST_OBJECT_LOCK(self);
-    switch (id) {
-        case PROP_PROGRESSIVE:
-            self->progressive = g_value_get_boolean(value);
-            break;
-        case PROP_WHOLE_FRAMES:
-            self->whole_frames = g_value_get_boolean(value);
-            break;
-        case PROP_KEEP_FIELD_PARITY:
-            self->keep_field_parity = g_value_get_boolean(value);
-            break;
-        case PROP_FIELD_DOUBLING:
-            self->field_doubling = g_value_get_boolean(value);
-            break;
-        case PROP_FIELD_ORDER:
-            self->field_order = static_cast<GstFrcRateFieldOrder>(g_value_get_enum(value));
-            break;
-        default:
-            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-            break;
+    ConversionFlags& flags = self->state->flags;
+    if (const FlagProperty* property = property_of(kFlagProperties, id)) {
+        flags.*property->flag = g_value_get_boolean(value);
+    } else if (id == PROP_FIELD_ORDER) {
+        flags.bottom_field_first =
+            bottom_field_first_of(static_cast<GstFrcRateFieldOrder>(g_value_get_enum(value)));
+    } else {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
     GST_OBJECT_UNLOCK(self);
 }
@@ -530,44 +576,15 @@ void gst_frc_rate_set_property(GObject* object, guint id, const GValue* value, G
 void gst_frc_rate_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     GstFrcRate* self = self_of(object);
     GST_OBJECT_LOCK(self);
-    const frc::frontend::Counters& counters = self->state->counters;
-    switch (id) {
-        case PROP_PROGRESSIVE:
-            g_value_set_boolean(value, self->progressive);
-            break;
-        case PROP_WHOLE_FRAMES:
-            g_value_set_boolean(value, self->whole_frames);
-            break;
-        case PROP_KEEP_FIELD_PARITY:
-            g_value_set_boolean(value, self->keep_field_parity);
-            break;
-        case PROP_FIELD_DOUBLING:
-            g_value_set_boolean(value, self->field_doubling);
-            break;
-        case PROP_FIELD_ORDER:
-            g_value_set_enum(value, self->field_order);
-            break;
-        case PROP_IN:
-            g_value_set_uint64(value, static_cast<guint64>(counters.in));
-            break;
-        case PROP_OUT:
-            g_value_set_uint64(value, static_cast<guint64>(counters.out));
-            break;
-        case PROP_DROP:
-            g_value_set_uint64(value, static_cast<guint64>(counters.dropped));
-            break;
-        case PROP_DUPLICATE:
-            g_value_set_uint64(value, static_cast<guint64>(counters.duplicate));
-            break;
-        case PROP_WHOLE:
-            g_value_set_uint64(value, static_cast<guint64>(counters.whole));
-            break;
-        case PROP_WOVEN:
-            g_value_set_uint64(value, static_cast<guint64>(counters.woven));
-            break;
-        default:
-            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-            break;
+    const ElementState& state = *self->state;
+    if (const FlagProperty* flag = property_of(kFlagProperties, id)) {
+        g_value_set_boolean(value, state.flags.*flag->flag);
+    } else if (const CounterProperty* counter = property_of(kCounterProperties, id)) {
+        g_value_set_uint64(value, static_cast<guint64>(state.counters.*counter->counter));
+    } else if (id == PROP_FIELD_ORDER) {
+        g_value_set_enum(value, field_order_of(state.flags));
+    } else {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
     GST_OBJECT_UNLOCK(self);
 }
@@ -583,18 +600,6 @@ void gst_frc_rate_finalize(GObject* object) {
 constexpr auto kSettable =
     static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY);
 constexpr auto kReadOnly = static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS);
-
-void install_flag(GObjectClass* object_class, guint id, const char* name, const char* nick,
-                  const char* blurb) {
-    g_object_class_install_property(object_class, id,
-                                    g_param_spec_boolean(name, nick, blurb, FALSE, kSettable));
-}
-
-void install_counter(GObjectClass* object_class, guint id, const char* name, const char* nick,
-                     const char* blurb) {
-    g_object_class_install_property(
-        object_class, id, g_param_spec_uint64(name, nick, blurb, 0, G_MAXUINT64, 0, kReadOnly));
-}
 
 GstCaps* template_caps() {
     const std::string text = "video/x-raw, format = (string) " + frc::gst::format_list() +
@@ -633,30 +638,22 @@ static void gst_frc_rate_class_init(GstFrcRateClass* klass) {
     object_class->get_property = gst_frc_rate_get_property;
     object_class->finalize = gst_frc_rate_finalize;
 
-    install_flag(object_class, PROP_PROGRESSIVE, "progressive", "Progressive",
-                 "Treat the input as progressive: each field is taken from its own line parity.");
-    install_flag(object_class, PROP_WHOLE_FRAMES, "whole-frames", "Whole frames",
-                 "With progressive, repeat and drop whole input frames and never weave two.");
-    install_flag(object_class, PROP_KEEP_FIELD_PARITY, "keep-field-parity", "Keep field parity",
-                 "Keep every field on its own line parity, which gives the standard 2:3 pulldown "
-                 "from film to NTSC.");
-    install_flag(object_class, PROP_FIELD_DOUBLING, "field-doubling", "Field doubling",
-                 "Make two line-doubled field pictures of every input frame, at twice the rate.");
+    for (const FlagProperty& flag : kFlagProperties) {
+        g_object_class_install_property(
+            object_class, flag.id,
+            g_param_spec_boolean(flag.name, flag.nick, flag.blurb, FALSE, kSettable));
+    }
     g_object_class_install_property(
         object_class, PROP_FIELD_ORDER,
         g_param_spec_enum("field-order", "Field order",
                           "Which field of an input frame is the earlier one.",
                           GST_TYPE_FRC_RATE_FIELD_ORDER, GST_FRC_RATE_FIELD_ORDER_AUTO, kSettable));
-    install_counter(object_class, PROP_IN, "in", "In", "Number of input frames.");
-    install_counter(object_class, PROP_OUT, "out", "Out", "Number of output frames.");
-    install_counter(object_class, PROP_DROP, "drop", "Drop",
-                    "Number of input frames that no output frame shows.");
-    install_counter(object_class, PROP_DUPLICATE, "duplicate", "Duplicate",
-                    "Number of output frames that show only input frames shown before.");
-    install_counter(object_class, PROP_WHOLE, "whole", "Whole",
-                    "Number of output frames that are one input frame copied whole.");
-    install_counter(object_class, PROP_WOVEN, "woven", "Woven",
-                    "Number of output frames woven from the fields of two input frames.");
+    for (const CounterProperty& counter : kCounterProperties) {
+        g_object_class_install_property(
+            object_class, counter.id,
+            g_param_spec_uint64(counter.name, counter.nick, counter.blurb, 0, G_MAXUINT64, 0,
+                                kReadOnly));
+    }
 
     GstCaps* caps = template_caps();
     gst_element_class_add_pad_template(
@@ -687,6 +684,5 @@ static void gst_frc_rate_class_init(GstFrcRateClass* klass) {
 }
 
 static void gst_frc_rate_init(GstFrcRate* self) {
-    self->field_order = GST_FRC_RATE_FIELD_ORDER_AUTO;
     self->state = new ElementState();
 }

@@ -44,7 +44,7 @@ class MappedFrame {
 }  // namespace
 
 StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
-                           const ConversionProperties& properties) {
+                           const frontend::ConversionFlags& element_flags) {
     StreamFormat format;
     format.in_info = in;
     format.out_info = out;
@@ -61,7 +61,7 @@ StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
     }
     const frontend::Rate input{GST_VIDEO_INFO_FPS_N(&in), GST_VIDEO_INFO_FPS_D(&in)};
     const frontend::Rate output{GST_VIDEO_INFO_FPS_N(&out), GST_VIDEO_INFO_FPS_D(&out)};
-    if (properties.field_doubling) {
+    if (element_flags.field_doubling) {
         const frontend::Rate doubled = frontend::doubled(input);
         if (output.num * static_cast<std::int64_t>(doubled.den) !=
             doubled.num * static_cast<std::int64_t>(output.den)) {
@@ -73,13 +73,8 @@ StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
         throw Error("frcrate cannot make the output rate " + frontend::format_rate(output));
     }
 
-    frontend::ConversionFlags flags;
-    flags.progressive = properties.progressive;
-    flags.whole_frames = properties.whole_frames;
-    flags.keep_field_parity = properties.keep_field_parity;
-    flags.field_doubling = properties.field_doubling;
-    flags.bottom_field_first = properties.bottom_field_first ? properties.bottom_field_first
-                                                             : input_bottom_field_first(in);
+    frontend::ConversionFlags flags = element_flags;
+    if (!flags.bottom_field_first) flags.bottom_field_first = input_bottom_field_first(in);
 
     frontend::PictureFormat picture;
     picture.fourcc = code;
@@ -88,7 +83,7 @@ StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
     picture.in_stride = GST_VIDEO_INFO_PLANE_STRIDE(&in, 0);
     picture.out_stride = GST_VIDEO_INFO_PLANE_STRIDE(&out, 0);
     format.settings = frontend::make_settings(
-        input, properties.field_doubling ? std::nullopt : std::optional(output), flags, picture);
+        input, element_flags.field_doubling ? std::nullopt : std::optional(output), flags, picture);
     // Frames may come with their own times at any point of the stream (variable rate, a gap);
     // at equal rates the library would pass such frames through as they are, so the input rate
     // is written as its doubled pair, which the library converts to the output clock.

@@ -16,15 +16,6 @@
 
 namespace frc::gst {
 
-// The element's properties that shape the conversion.
-struct ConversionProperties {
-    bool progressive = false;
-    bool whole_frames = false;
-    bool keep_field_parity = false;
-    bool field_doubling = false;
-    std::optional<bool> bottom_field_first;  // the field-order property; unset: auto
-};
-
 // What one pair of negotiated caps asks of the library.
 struct StreamFormat {
     frc_v_settings settings{};
@@ -37,11 +28,12 @@ struct StreamFormat {
 
 // The conversion's settings for input and output caps. The library's line stride is GStreamer's
 // plane-0 stride, so that the two layouts agree wherever the other planes follow from it.
-// Throws an Error saying what cannot be converted: a colour format the library does not have,
-// fields in separate buffers, no input rate, a size the format cannot hold, or output caps whose
-// rate field doubling cannot give.
+// `element_flags` are the element's; an unset field order comes from the input caps. Throws an
+// Error saying what cannot be converted: a colour format the library does not have, fields in
+// separate buffers, no input rate, a size the format cannot hold, or output caps whose rate field
+// doubling cannot give.
 StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
-                           const ConversionProperties& properties);
+                           const frontend::ConversionFlags& element_flags);
 
 // One negotiated stream through the library: the conversion with its time base, the input
 // pictures (read in place where GStreamer's layout is the library's, repacked otherwise) and

@@ -67,6 +67,18 @@ void copy_field_planes(std::uint8_t* dst, const PictureMap& dst_map, const std::
     }
 }
 
+bool copies_may_leave_bytes_unwritten(const PictureLayout& src, const PictureLayout& dst) {
+    const PictureMap src_map = map_from_line0(src);
+    const PictureMap dst_map = map_from_line0(dst);
+    std::int64_t written = 0;
+    for (std::uint32_t i = 0; i < dst_map.plane_count; ++i) {
+        const PlaneLines& d = dst_map.plane[i];
+        if (d.bytes > src_map.plane[i].bytes || d.lines % 2 != 0) return true;
+        written += std::int64_t{d.bytes} * d.lines;
+    }
+    return written < dst.frame_size;
+}
+
 std::int32_t copy_picture(const PictureCopy& request, std::uint32_t fourcc) {
     PictureLayout src;
     if (const int failed = get_picture_layout(&src, static_cast<std::uint32_t>(request.src_width),

@@ -24,6 +24,15 @@ void copy_field_planes(std::uint8_t* dst, const PictureMap& dst_map, const std::
                        const std::uint8_t* src_b, const PictureMap& src_map,
                        std::uint32_t first_line_a, std::uint32_t first_line_b);
 
+// Whether the copies of this file, whole or from fields, may leave bytes of a destination laid
+// out as `dst` unwritten when the sources are laid out as `src` (same format and size, any
+// strides): those bytes keep whatever the destination held. A copy writes, per line, the
+// smaller of the two lines' byte counts, so a longer destination line keeps its rest; no copy
+// writes between planes (the 16-line gaps of "IMC1"); and a field copy that takes its even
+// destination lines from a source's odd lines (first_line_a 1) writes no last line of a plane
+// with an odd number of lines.
+bool copies_may_leave_bytes_unwritten(const PictureLayout& src, const PictureLayout& dst);
+
 // A whole-picture copy request: line 0 of plane 0 and the signed plane-0 step of each side.
 struct PictureCopy {
     const std::uint8_t* src;

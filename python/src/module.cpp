@@ -9,7 +9,6 @@
 #include "frontend/cadence.h"
 #include "frontend/error.h"
 #include "frontend/fourcc_names.h"
-#include "picture/fourcc_info.h"
 
 namespace py = pybind11;
 
@@ -182,44 +181,25 @@ PYBIND11_MODULE(_frc, m) {
                    ", whole=" + (row.origin.whole() ? "True" : "False") + ")";
         });
 
-    py::class_<frc::FourccInfo>(m, "Format", "One row of the colour format table.")
-        .def_property_readonly(
-            "code", [](const frc::FourccInfo& row) { return frontend::fourcc_code(row.fourcc); },
-            "The code as the format argument takes it: four characters, or 0x hex.")
-        .def_readonly("fourcc", &frc::FourccInfo::fourcc, "The code as an int.")
-        .def_property_readonly(
-            "name", [](const frc::FourccInfo& row) { return frontend::name_text(row.name); },
-            "The format's name.")
-        .def_property_readonly(
-            "second_name",
-            [](const frc::FourccInfo& row) -> std::optional<std::string> {
-                if (!row.alt_name[0]) return std::nullopt;
-                return std::string(frontend::name_text(row.alt_name));
-            },
-            "Its second name, or None.")
-        .def_readonly("bits", &frc::FourccInfo::bit_depth, "Bits per sample.")
-        .def_property_readonly(
-            "chroma",
-            [](const frc::FourccInfo& row) { return frontend::subsampling_text(row.subsampling); },
-            "The chroma subsampling: 'grey', '4:2:0', '4:2:2', '4:4:4', ...")
-        .def_readonly("width_multiple", &frc::FourccInfo::width_align,
+    using frontend::FormatDescription;
+    py::class_<FormatDescription>(m, "Format", "One colour format of the table.")
+        .def_readonly("code", &FormatDescription::code,
+                      "The code as the format argument takes it: four characters, or 0x hex.")
+        .def_readonly("fourcc", &FormatDescription::fourcc, "The code as an int.")
+        .def_readonly("name", &FormatDescription::name, "The format's name.")
+        .def_readonly("second_name", &FormatDescription::second_name, "Its second name, or None.")
+        .def_readonly("bits", &FormatDescription::bits, "Bits per sample.")
+        .def_readonly("chroma", &FormatDescription::chroma,
+                      "The chroma subsampling: 'grey', '4:2:0', '4:2:2', '4:4:4', ...")
+        .def_readonly("width_multiple", &FormatDescription::width_multiple,
                       "The picture width must be a multiple of this.")
-        .def("__repr__", [](const frc::FourccInfo& row) {
-            return "Format(code='" + frontend::fourcc_code(row.fourcc) + "', name='" +
-                   std::string(frontend::name_text(row.name)) +
-                   "', bits=" + std::to_string(row.bit_depth) + ", chroma='" +
-                   frontend::subsampling_text(row.subsampling) + "')";
+        .def("__repr__", [](const FormatDescription& format) {
+            return "Format(code='" + format.code + "', name='" + format.name +
+                   "', bits=" + std::to_string(format.bits) + ", chroma='" + format.chroma + "')";
         });
 
-    m.def(
-        "formats",
-        [] {
-            py::list rows;
-            for (const frc::FourccInfo& row : frc::fourcc_table())
-                rows.append(py::cast(&row, py::return_value_policy::reference));
-            return rows;
-        },
-        "The colour format table, in stored order: what frc formats prints.");
+    m.def("formats", &frontend::format_descriptions,
+          "The colour format table, in stored order: what frc formats prints.");
 
     m.def(
         "cadence",

@@ -111,39 +111,3 @@ TEST(Settings, OutputRateAndInterlacing) {
 
 }  // namespace
 }  // namespace frc::frontend
-
-namespace frc::frontend {
-namespace {
-
-TEST(Settings, OutputsWithUnwrittenBytesAreKnown) {
-    const struct {
-        std::uint32_t code;
-        std::int32_t width, height, in_stride, out_stride;
-        bool unwritten;
-    } cases[] = {
-        {fourcc("I420"), 64, 48, 0, 0, false},   // every line of every plane written
-        {fourcc("I420"), 720, 486, 0, 0, true},  // 243 chroma lines: the last not in odd fields
-        {fourcc("YUY2"), 64, 31, 0, 0, true},    // an odd line count in the only plane
-        {fourcc("BGR4"), 16, 8, 64, 80, true},   // 16 bytes a line of output padding
-        {fourcc("BGR4"), 16, 8, 80, 64, false},  // input padding is not copied
-        {fourcc("IMC1"), 64, 100, 0, 0, true},   // gaps up to the 16-line boundaries
-        {fourcc("IMC1"), 64, 96, 0, 0, false},   // 96 and 144 are boundaries already
-        {fourcc("IMC2"), 64, 96, 0, 0, false},   // chroma planes share their lines
-        {fourcc("v210"), 48, 4, 0, 0, false},
-    };
-    for (const auto& c : cases) {
-        PictureFormat format;
-        format.fourcc = c.code;
-        format.width = c.width;
-        format.height = c.height;
-        format.in_stride = c.in_stride;
-        format.out_stride = c.out_stride;
-        const frc_v_settings settings = make_settings({25, 1}, Rate{50, 1}, {}, format);
-        EXPECT_EQ(some_output_bytes_unwritten(settings), c.unwritten)
-            << c.code << " " << c.width << "x" << c.height << " " << c.in_stride << " "
-            << c.out_stride;
-    }
-}
-
-}  // namespace
-}  // namespace frc::frontend

@@ -465,5 +465,36 @@ INSTANTIATE_TEST_SUITE_P(Orders, BlockCopy,
                                     (info.param.dst_bottom_up ? "down" : "up");
                          });
 
+// Readable cases of the rule; the sweep in the engines' tests holds it against what the engines
+// really leave in every format.
+TEST(CopiesMayLeaveBytesUnwritten, ByLineLengthOddLineCountsAndGaps) {
+    const struct {
+        std::uint32_t code;
+        std::uint32_t width, height;
+        std::int32_t src_stride, dst_stride;
+        bool unwritten;
+    } cases[] = {
+        {fourcc("I420"), 64, 48, 0, 0, false},    // every line of every plane written
+        {fourcc("I420"), 720, 486, 0, 0, true},   // 243 chroma lines: the last not in odd fields
+        {fourcc("YUY2"), 64, 31, 0, 0, true},     // an odd line count in the only plane
+        {fourcc("BGR4"), 16, 8, 64, 80, true},    // 16 bytes a line of destination padding
+        {fourcc("BGR4"), 16, 8, 80, 64, false},   // source padding is not copied
+        {fourcc("BGR4"), 16, 8, -64, 64, false},  // the order of the lines does not matter
+        {fourcc("IMC1"), 64, 100, 0, 0, true},    // gaps up to the 16-line boundaries
+        {fourcc("IMC1"), 64, 96, 0, 0, false},    // 96 and 144 are boundaries already
+        {fourcc("IMC2"), 64, 96, 0, 0, false},    // chroma planes share their lines
+        {fourcc("v210"), 48, 4, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        PictureLayout src{};
+        PictureLayout dst{};
+        ASSERT_EQ(get_picture_layout(&src, c.width, c.height, c.code, c.src_stride), 0);
+        ASSERT_EQ(get_picture_layout(&dst, c.width, c.height, c.code, c.dst_stride), 0);
+        EXPECT_EQ(copies_may_leave_bytes_unwritten(src, dst), c.unwritten)
+            << code_text(c.code) << " " << c.width << "x" << c.height << " " << c.src_stride << " "
+            << c.dst_stride;
+    }
+}
+
 }  // namespace
 }  // namespace frc

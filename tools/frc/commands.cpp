@@ -33,7 +33,6 @@ using frontend::Conversion;
 using frontend::ConversionFlags;
 using frontend::ConvertedFrame;
 using frontend::format_rate;
-using frontend::fourcc_table_text;
 using frontend::input_layout;
 using frontend::make_settings;
 using frontend::output_interlace;
@@ -331,7 +330,7 @@ int run_demo(const DemoArguments& arguments) {
 }
 
 int run_formats() {
-    std::fputs(fourcc_table_text().c_str(), stdout);
+    std::fputs(format_table_text().c_str(), stdout);
     return 0;
 }
 

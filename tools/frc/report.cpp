@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bk_trans_video_framerate.h"
+#include "frontend/fourcc_names.h"
 
 namespace frc::tool {
 
@@ -42,6 +43,20 @@ std::string summary_text(const frontend::Counters& counters) {
                   " whole copies, %" PRId64 " woven%s), %" PRId64 " input frames dropped",
                   counters.in, counters.out, counters.whole, counters.woven, single,
                   counters.dropped);
+    return text;
+}
+
+std::string format_table_text() {
+    std::string text =
+        "code                   name      second name   bits  chroma  width multiple\n";
+    for (const frontend::FormatDescription& format : frontend::format_descriptions()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-22s %-9s %-13s %4u  %-6s  %u\n",
+                      frontend::fourcc_text(format.fourcc).c_str(), format.name.c_str(),
+                      format.second_name.value_or("").c_str(), format.bits, format.chroma.c_str(),
+                      format.width_multiple);
+        text += line;
+    }
     return text;
 }
 

@@ -19,6 +19,10 @@ std::string format_fps(frontend::Rate rate);
 // frames dropped"; the part on single fields only where there are any.
 std::string summary_text(const frontend::Counters& counters);
 
+// What frc formats prints: one line per colour format, with its code, name, second name, bit
+// depth, subsampling and width multiple.
+std::string format_table_text();
+
 // "3.0030000": ticks as seconds, exactly.
 std::string seconds_text(std::int64_t ticks);
 
