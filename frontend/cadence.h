@@ -16,14 +16,16 @@ class Cadence {
   public:
     // Only the rates and flags of `settings` matter; cadence_settings makes such settings.
     // Throws an Error when the library refuses them.
-    Cadence(const frc_v_settings& settings, Conversion::FrameHandler on_frame)
-        : conversion_(Conversion::TracerOnly{}, settings, std::move(on_frame)) {}
+    Cadence(const frc_v_settings& settings, Conversion::FrameHandler on_frame,
+            const Stretch& stretch = {})
+        : conversion_(Conversion::TracerOnly{}, settings, std::move(on_frame), stretch) {}
 
     // The next input frame, with times as Conversion::put takes them.
     frc_frame_times put(frc_frame_times times) { return conversion_.put(nullptr, times); }
     void finish() { conversion_.finish(); }
 
     const Counters& counters() const { return conversion_.counters(); }
+    bool complete() const { return conversion_.complete(); }
 
   private:
     Conversion conversion_;

@@ -1,14 +1,14 @@
 #include "frontend/conversion.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+#include "frontend/cadence.h"
 #include "frontend/error.h"
-#include "frontend/rate.h"
 #include "frontend/settings.h"
+#include "frontend/timeline.h"
 #include "picture/picture_copy.h"
 
 namespace frc::frontend {
@@ -19,86 +19,190 @@ bool starts_before_end(std::int64_t start, std::int64_t end) {
 
 namespace {
 
-// The library aligns its output clock to the first frame with a start other than 0, and a frame
-// at 0 leaves the clock unaligned: a conversion whose first frame completes no output frame
-// (50 to 25 frames per second) would be aligned to its second frame, and that frame lost. So
-// the library sees the stream begin at least this long after 0, and every time that comes back
-// is taken back by it.
-constexpr std::int64_t kStreamOrigin = FRC_TICKS_PER_SECOND;
+// The library time of the clip's time 0. The library aligns its output clock to the first frame
+// with a start other than 0, so no frame of a clip may reach it at 0; and a clock started mid-clip
+// begins with a frame of its own a little before the first one.
+constexpr std::int64_t kClipOrigin = FRC_TICKS_PER_SECOND;
+// The library refuses times beyond this (and so does the conversion, before any frame reaches
+// it, so that a refusal leaves both instances as they were).
+constexpr std::int64_t kTimeLimit = std::int64_t{1} << 62;
+// How many output frames after a clock started mid-clip must follow the whole pass's clock when
+// the stretch has no end; for the usual rates the clock repeats every three frames.
+constexpr std::int64_t kOpenHorizon = std::int64_t{1} << 18;
+// The tag of the frame that starts a clock mid-clip: its lines name no frame.
+constexpr std::int64_t kClockFrameTag = -1;
 
-// The library's time for a stream time. A time so late that the shift would leave 64 bits is far
-// outside the library's range too, and is refused as the library refuses such times.
-std::int64_t library_time(std::int64_t time, std::int64_t origin, std::int64_t frame) {
-    if (time > std::numeric_limits<std::int64_t>::max() - origin) {
-        throw Error("the library refused input frame " + std::to_string(frame) +
-                    ": its times are out of range");
-    }
-    return time + origin;
+[[noreturn]] void times_out_of_range(std::int64_t frame) {
+    throw Error("the library refused input frame " + std::to_string(frame) +
+                ": its times are out of range");
+}
+
+// The library's time for a clip time, refused as the library refuses such times.
+std::int64_t library_time(std::int64_t time, std::int64_t frame) {
+    if (time > kTimeLimit - kClipOrigin || time < -kTimeLimit) times_out_of_range(frame);
+    return time + kClipOrigin;
 }
 
 }  // namespace
 
-Conversion::Conversion(const frc_v_settings& settings, PictureOutput& output, FrameHandler on_frame)
-    : output_(&output),
-      on_frame_(std::move(on_frame)),
-      origin_(kStreamOrigin),
-      reach_(kStreamOrigin),
-      next_output_(kStreamOrigin) {
-    take_settings(settings, make_instances(settings));
+std::int64_t Conversion::Grid::start_of(std::int64_t index) const {
+    return origin + grid_time(index - base, rate);
 }
 
-Conversion::Conversion(TracerOnly, const frc_v_settings& settings, FrameHandler on_frame)
-    : output_(nullptr),
-      on_frame_(std::move(on_frame)),
-      origin_(kStreamOrigin),
-      reach_(kStreamOrigin),
-      next_output_(kStreamOrigin) {
-    take_settings(settings, make_instances(settings));
+Conversion::Conversion(const frc_v_settings& settings, PictureOutput& output, FrameHandler on_frame,
+                       const Stretch& stretch)
+    : output_(&output), on_frame_(std::move(on_frame)) {
+    const frc_v_settings library = library_settings(settings);
+    take_settings(settings, library, make_instances(library));
+    start_run(stretch);
+}
+
+Conversion::Conversion(TracerOnly, const frc_v_settings& settings, FrameHandler on_frame,
+                       const Stretch& stretch)
+    : output_(nullptr), on_frame_(std::move(on_frame)) {
+    const frc_v_settings library = library_settings(settings);
+    take_settings(settings, library, make_instances(library));
+    start_run(stretch);
 }
 
 Conversion::~Conversion() = default;
 
-Conversion::Instances Conversion::make_instances(const frc_v_settings& settings) {
+Conversion::Instances Conversion::make_instances(const frc_v_settings& library) {
     Instances instances;
-    instances.tracer = std::make_unique<Tracer>(settings);
-    if (output_) instances.real = std::make_unique<Instance>(settings, real_sink_);
+    instances.tracer = std::make_unique<Tracer>(library);
+    if (output_) instances.real = std::make_unique<Instance>(library, real_sink_);
     return instances;
 }
 
-void Conversion::take_settings(const frc_v_settings& settings, Instances instances) {
+void Conversion::take_settings(const frc_v_settings& settings, const frc_v_settings& library,
+                               Instances instances) {
+    const Rate output = output_rate(settings);
+    if (!clock_ || output != grid_.rate) clock_.reset();
     settings_ = settings;
+    library_settings_ = library;
     frame_size_ = input_layout(settings).frame_size;
+    input_rate_ = {settings.in_rate_num, settings.in_rate_den};
     clear_output_ =
         copies_may_leave_bytes_unwritten(input_layout(settings), output_layout(settings));
     instances_ = std::move(instances);
 }
 
-void Conversion::restart() {
-    // The library keeps its history across a restart, and frames of it that overlap the new
-    // stream's times could be shown in it. Past everything it has seen, the first frame of the
-    // new stream finds them all before itself, and the conversion goes on as from a new
-    // instance.
-    origin_ = reach_ + kStreamOrigin;
-    reach_ = origin_;
-    next_output_ = origin_;
-    instances_.tracer->restart();
-    if (instances_.real) instances_.real->restart();
+void Conversion::start_run(const Stretch& stretch) {
+    stretch_ = stretch;
+    grid_ = {output_rate(settings_), 0, 0};
     phase_ = Phase::starting;
-    resume_at_ = 0;
+    next_frame_ = stretch.first_frame;
     end_.reset();
-    counter_ = {};
+    next_output_.reset();
+    resume_at_.reset();
+    next_index_ = 0;
+    keep_from_ = 0;
+    counter_ = FrameCounter(stretch.first_frame);
+}
+
+void Conversion::restart(const Stretch& stretch) {
+    // New instances: the library keeps its history across FRCOutVideoInit, and frames of the old
+    // stream must not show in the new one, wherever its times lie.
+    instances_ = make_instances(library_settings_);
+    start_run(stretch);
 }
 
 void Conversion::update(const frc_v_settings& settings) {
+    if (std::memcmp(&settings, &settings_, sizeof settings) == 0) return;
+    const frc_v_settings library = library_settings(settings);
     // Made before anything is replaced: a refusal throws here and changes nothing.
-    Instances instances = make_instances(settings);
-    take_settings(settings, std::move(instances));
-    // The new instances start where the library's own update would go on: the next frame they
-    // time starts with the next output frame, whose clock they take from it.
-    if (phase_ != Phase::ended) {
+    Instances instances = make_instances(library);
+    const Rate output = output_rate(settings);
+    if (end_ && phase_ != Phase::ended) {
+        // The new instances take up the stream at the next output frame, as the library's own
+        // update has it; the frames given from now on keep their times.
+        const std::int64_t resume = next_output_.value_or(*end_);
+        if (output != grid_.rate) grid_ = {output, resume, next_index_};
+        resume_at_ = resume;
         phase_ = Phase::starting;
-        resume_at_ = next_output_ - origin_;
+    } else if (phase_ == Phase::starting) {
+        grid_.rate = output;
     }
+    take_settings(settings, library, std::move(instances));
+}
+
+bool Conversion::complete() const {
+    return stretch_.to && next_output_ && *next_output_ >= *stretch_.to;
+}
+
+std::int64_t Conversion::frame_number() const {
+    return stretch_.first_frame + counter_.counters().in;
+}
+
+std::optional<frc_frame_times> Conversion::clip_times(frc_frame_times times) const {
+    const std::int64_t frame = frame_number();
+    if (times.time_mode == FRC_TIME_MODE_NONE) {
+        times.start = grid_time(next_frame_, input_rate_);
+        times.stop = grid_time(next_frame_ + 1, input_rate_);
+    } else if (times.time_mode == FRC_TIME_MODE_START) {
+        if (times.start > kTimeLimit || times.start < -kTimeLimit) times_out_of_range(frame);
+        // A start on the input's grid lasts to the next grid time; any other one frame's length.
+        const std::int64_t index = nearest_grid_index(times.start, input_rate_);
+        times.stop = grid_time(index, input_rate_) == times.start
+                         ? grid_time(index + 1, input_rate_)
+                         : times.start + grid_time(1, input_rate_);
+    }
+    times.time_mode = FRC_TIME_MODE_BOTH;
+    library_time(times.start, frame);
+    library_time(times.stop, frame);
+    if (times.start < 0) {
+        throw Error("input frame " + std::to_string(frame) +
+                    " starts before the clip's time 0; times count from the start of the clip");
+    }
+    // Frames follow on: a frame that starts before the end of the frame before starts at that
+    // end, and after an update at the output frame where the new instances take up the stream.
+    if (end_) times.start = std::max(times.start, *end_);
+    if (resume_at_) times.start = std::max(times.start, *resume_at_);
+    if (times.stop <= times.start) return std::nullopt;
+    return times;
+}
+
+void Conversion::start_clock(const frc_frame_times& first) {
+    const std::int64_t first_start = first.start - kClipOrigin;
+    keep_from_ = next_index_;
+    // Field doubling keeps no clock: each frame's two fields take its own time.
+    if (settings_.field_doubling) return;
+    // The library's clock starts at this frame, which is where the whole pass's clock of the
+    // grid starts (or where the new instances of an update take the stream up).
+    if (resume_at_ || (first_start == grid_.origin && next_index_ == grid_.base)) {
+        next_output_ = first_start;
+        return;
+    }
+    if (!clock_) clock_ = std::make_unique<OutputClock>(library_settings_);
+    OutputClock& clock = *clock_;
+    // The library times of the grid's output frames in the whole pass, and the first of them
+    // that starts at or after the first frame: the first output frame this run can make.
+    const std::int64_t grid_origin = kClipOrigin + grid_.origin;
+    const auto whole_pass = [&](std::int64_t k) { return grid_origin + clock.start(k); };
+    std::int64_t first_output = std::max<std::int64_t>(
+        1, first_grid_index_from(first_start - grid_.origin, grid_.rate) - 1);
+    while (whole_pass(first_output) < first.start) ++first_output;
+    // A clock started at output frame `anchor` by a frame of one tick goes on as the whole
+    // pass's from frame anchor + 1 on; that frame must lie before the first frame, whose
+    // jump ahead then stretches it up to the first frame's start.
+    const std::int64_t horizon =
+        stretch_.to ? std::max<std::int64_t>(
+                          2, first_grid_index_from(*stretch_.to - grid_.origin, grid_.rate) -
+                                 first_output + 2)
+                    : kOpenHorizon;
+    std::int64_t anchor = first_output - 1;
+    std::int64_t clock_start = 0;
+    for (;;) {
+        anchor = clock.anchor_at_or_before(anchor, horizon);
+        clock_start = whole_pass(anchor + 1) - clock.start(1);
+        if (clock_start + 1 < first.start || anchor == 0) break;
+        --anchor;
+    }
+    keep_from_ = grid_.base + first_output;
+    next_output_ = grid_.start_of(keep_from_);
+    const std::vector<std::uint8_t> blank(instances_.real ? static_cast<std::size_t>(frame_size_)
+                                                          : 0);
+    offer(blank.data(), {clock_start, clock_start + 1, FRC_TIME_MODE_BOTH, 0}, kClockFrameTag);
 }
 
 std::uint8_t* Conversion::RealSink::acquire(std::uint32_t size) noexcept {
@@ -115,11 +219,38 @@ void Conversion::RealSink::deliver(std::int64_t start, std::int64_t stop) {
     owner.accept(traced);
 }
 
+ConvertedFrame Conversion::converted(const TracedFrame& traced) const {
+    const std::int64_t start = traced.start - kClipOrigin;
+    const std::int64_t stop = traced.stop - kClipOrigin;
+    if (!settings_.field_doubling) {
+        // The library's clock lies within a tick of the grid: its frame is the nearest one, at
+        // the grid's exact times.
+        const std::int64_t index =
+            grid_.base + nearest_grid_index(start - grid_.origin, grid_.rate);
+        return {index, grid_.start_of(index), grid_.start_of(index + 1), traced.origin};
+    }
+    // Field doubling halves each frame's time: fields of frames on the input's grid lie on the
+    // grid of twice the rate from the clip's time 0; fields of frames with times of their own
+    // keep the times the library gave them.
+    const Rate fields = output_rate(settings_);
+    const std::int64_t nearest = nearest_grid_index(start, fields);
+    if (std::abs(grid_time(nearest, fields) - start) <= 1 &&
+        std::abs(grid_time(nearest + 1, fields) - stop) <= 1) {
+        return {std::max(nearest, next_index_), grid_time(nearest, fields),
+                grid_time(nearest + 1, fields), traced.origin};
+    }
+    return {next_index_, start, stop, traced.origin};
+}
+
 void Conversion::accept(const TracedFrame& traced) {
-    next_output_ = std::max(next_output_, traced.stop);
-    if (phase_ == Phase::ended && !starts_before_end(traced.start, *end_)) return;
-    const ConvertedFrame frame{counter_.counters().out, traced.start - origin_,
-                               traced.stop - origin_, traced.origin};
+    const ConvertedFrame frame = converted(traced);
+    next_index_ = frame.index + 1;
+    next_output_ = frame.stop;
+    // Frames of the clock's warm-up, before the stretch, after it and past the end of the
+    // stream are made by the library but are no frames of this conversion.
+    if (frame.index < keep_from_ || frame.start < stretch_.from) return;
+    if (stretch_.to && frame.start >= *stretch_.to) return;
+    if (phase_ == Phase::ended && !starts_before_end(frame.start, *end_)) return;
     if (output_) output_->keep(frame);
     counter_.add_output(frame.origin);
     if (on_frame_) on_frame_(frame);
@@ -133,8 +264,6 @@ frc_frame_times Conversion::offer(const std::uint8_t* data, frc_frame_times time
                                   std::int64_t tag) {
     frc_frame_times traced_times = times;
     traced_ = &instances_.tracer->put(tag, &traced_times);
-    reach_ = std::max(reach_, traced_times.stop);
-    for (const TracedFrame& traced : *traced_) reach_ = std::max(reach_, traced.stop);
     if (!instances_.real) {
         for (const TracedFrame& traced : *traced_) accept(traced);
     } else {
@@ -142,8 +271,7 @@ frc_frame_times Conversion::offer(const std::uint8_t* data, frc_frame_times time
         Instance& real = *instances_.real;
         if (!real.put(data, frame_size_, &times)) {
             output_->rethrow_failure();
-            throw Error("the library refused input frame " +
-                        std::to_string(counter_.counters().in) +
+            throw Error("the library refused input frame " + std::to_string(frame_number()) +
                         (real.buffer_refused() ? ": no memory for an output picture"
                                                : ": its times are out of range"));
         }
@@ -158,29 +286,28 @@ frc_frame_times Conversion::offer(const std::uint8_t* data, frc_frame_times time
 }
 
 frc_frame_times Conversion::put(const std::uint8_t* data, frc_frame_times times) {
-    const std::int64_t frame = counter_.counters().in;
     if (phase_ == Phase::ended)
         throw Error("the stream has ended: a new one starts after a restart");
-    if (times.time_mode == FRC_TIME_MODE_NONE && phase_ == Phase::starting) {
-        // The first frame the library times in a stream, or in instances made anew: it starts
-        // where the stream stands, the frames after it follow on the library's running time.
-        times.time_mode = FRC_TIME_MODE_START;
-        times.start = resume_at_;
+    const bool on_grid = times.time_mode == FRC_TIME_MODE_NONE;
+    const std::optional<frc_frame_times> clip = clip_times(times);
+    if (clip) {
+        frc_frame_times library = *clip;
+        library.start += kClipOrigin;
+        library.stop += kClipOrigin;
+        if (phase_ == Phase::starting) start_clock(library);
+        offer(data, library, frame_number());
+        phase_ = Phase::running;
+        end_ = clip->stop;
+        resume_at_.reset();
     }
-    if (times.time_mode != FRC_TIME_MODE_NONE) {
-        times.start = library_time(times.start, origin_, frame);
-        // In FRC_TIME_MODE_START the library computes the stop; whatever the record held is not
-        // a time.
-        if (times.time_mode != FRC_TIME_MODE_START)
-            times.stop = library_time(times.stop, origin_, frame);
-    }
-    frc_frame_times completed = offer(data, times, frame);
-    phase_ = Phase::running;
-    end_ = completed.stop;
     counter_.add_input();
-    completed.start -= origin_;
-    completed.stop -= origin_;
-    return completed;
+    if (on_grid) ++next_frame_;
+    if (clip) return *clip;
+    // A frame that adds no time: it is taken, and shows in no output frame.
+    frc_frame_times empty = times;
+    empty.time_mode = FRC_TIME_MODE_BOTH;
+    empty.start = empty.stop = end_.value_or(0);
+    return empty;
 }
 
 void Conversion::finish() {
@@ -194,14 +321,49 @@ void Conversion::finish() {
 void Conversion::offer_end() {
     // Two output frames past the end: far enough for the stretched frame to cover the output
     // frame that straddles the end, whatever the two rates.
-    const Rate output{settings_.out_rate_num, settings_.out_rate_den};
-    const auto output_frame = static_cast<std::int64_t>(std::ceil(ticks_per_frame(output)));
+    const std::int64_t two_frames = grid_time(2, grid_.rate) + 2;
     frc_frame_times times{};
-    times.start = *end_ + 2 * output_frame;
-    times.time_mode = FRC_TIME_MODE_START;
+    times.start = library_time(*end_ + two_frames, frame_number());
+    times.stop = times.start + 1;
+    times.time_mode = FRC_TIME_MODE_BOTH;
     const std::vector<std::uint8_t> blank(instances_.real ? static_cast<std::size_t>(frame_size_)
                                                           : 0);
-    offer(blank.data(), times, counter_.counters().in - 1);
+    offer(blank.data(), times, frame_number() - 1);
+}
+
+FrameRange frames_needed(const frc_v_settings& settings, const Stretch& stretch,
+                         std::optional<std::int64_t> clip_frames) {
+    const Rate input{settings.in_rate_num, settings.in_rate_den};
+    FrameRange range;
+    if (settings.field_doubling) {
+        // Each field takes its time from its own frame: the frame that holds the start of the
+        // stretch is the first with a field in it.
+        range.first = grid_index_at(stretch.from, input);
+    } else {
+        // The frame that holds the start of the stretch's first output frame, where the whole
+        // pass's clock puts it.
+        OutputClock clock(library_settings(settings));
+        const Rate output = output_rate(settings);
+        const std::int64_t first_output = first_grid_index_from(stretch.from, output);
+        range.first = grid_index_at(clock.start(first_output), input);
+    }
+    range.first = std::max(range.first, stretch.first_frame);
+    if (clip_frames) range.first = std::min(range.first, *clip_frames);
+    if (!stretch.to) return range;
+    // Where the stretch is complete, as a conversion without pictures finds it.
+    Stretch from_first = stretch;
+    from_first.first_frame = range.first;
+    Cadence cadence(settings, {}, from_first);
+    frc_frame_times times{};
+    times.time_mode = FRC_TIME_MODE_NONE;
+    for (std::int64_t frame = range.first; !clip_frames || frame < *clip_frames; ++frame) {
+        cadence.put(times);
+        if (cadence.complete()) {
+            range.last = frame;
+            break;
+        }
+    }
+    return range;
 }
 
 }  // namespace frc::frontend

@@ -30,9 +30,10 @@ void FrameCounter::add_output(const FrameOrigin& origin) {
 }
 
 void FrameCounter::finish() {
-    if (counters_.in - 1 > highest_shown_) {
-        counters_.dropped += counters_.in - 1 - highest_shown_;
-        highest_shown_ = counters_.in - 1;
+    const std::int64_t last = first_frame_ + counters_.in - 1;
+    if (last > highest_shown_) {
+        counters_.dropped += last - highest_shown_;
+        highest_shown_ = last;
     }
 }
 

@@ -28,6 +28,9 @@ struct Counters {
 // below it that no output frame showed was skipped for good.
 class FrameCounter {
   public:
+    // The stream's input frames are numbered from `first_frame` on.
+    explicit FrameCounter(std::int64_t first_frame = 0) : first_frame_(first_frame) {}
+
     void add_input() { ++counters_.in; }
     void add_output(const FrameOrigin& origin);
     // The input frames after the last one shown are dropped too, once the stream has ended.
@@ -37,7 +40,8 @@ class FrameCounter {
 
   private:
     Counters counters_;
-    std::int64_t highest_shown_ = -1;
+    std::int64_t first_frame_;
+    std::int64_t highest_shown_ = first_frame_ - 1;
 };
 
 }  // namespace frc::frontend

@@ -105,19 +105,21 @@ frc_v_settings cadence_settings(Rate input, std::optional<Rate> output,
     return make_settings(input, output, flags, format);
 }
 
-void retime_own_times(frc_v_settings* settings) {
-    if (settings->field_doubling || settings->in_rate_num != settings->out_rate_num ||
-        settings->in_rate_den != settings->out_rate_den) {
-        return;
+frc_v_settings library_settings(const frc_v_settings& settings) {
+    frc_v_settings library = settings;
+    if (settings.field_doubling || settings.in_rate_num != settings.out_rate_num ||
+        settings.in_rate_den != settings.out_rate_den) {
+        return library;
     }
     constexpr std::int32_t kHalfRange = std::numeric_limits<std::int32_t>::max() / 2;
-    if (settings->in_rate_num > kHalfRange || settings->in_rate_den > kHalfRange) {
-        throw Error("the rate " + std::to_string(settings->in_rate_num) + "/" +
-                    std::to_string(settings->in_rate_den) +
-                    " is too large for frames with their own times");
+    if (settings.in_rate_num > kHalfRange || settings.in_rate_den > kHalfRange) {
+        throw Error("the rate " + std::to_string(settings.in_rate_num) + "/" +
+                    std::to_string(settings.in_rate_den) +
+                    " is too large to convert at equal input and output rates");
     }
-    settings->in_rate_num *= 2;
-    settings->in_rate_den *= 2;
+    library.in_rate_num *= 2;
+    library.in_rate_den *= 2;
+    return library;
 }
 
 Rate output_rate(const frc_v_settings& settings) {

@@ -48,11 +48,13 @@ frc_v_settings make_settings(Rate input, std::optional<Rate> output, const Conve
 frc_v_settings cadence_settings(Rate input, std::optional<Rate> output,
                                 const ConversionFlags& flags);
 
-// Frames that come with their own times at equal input and output rate pairs would pass through
-// the library unchanged, irregular times and all. A variable-rate input is to come out at a
-// constant rate, so its input pair is written doubled (60000/2002 for 30000/1001): the same
-// rate, the same durations, but a different pair, and the library re-times the frames.
-void retime_own_times(frc_v_settings* settings);
+// The settings a conversion gives the library. Every frame reaches the library with its times
+// (on the input's grid, or its own), and at equal input and output rate pairs the library would
+// pass such frames through as they are, irregular times and all. So the input pair is written
+// doubled (60000/2002 for 30000/1001): the same rate, the same durations, but a different pair,
+// and the library re-times the frames onto the output grid. Throws an Error where the doubled
+// pair does not fit 32 bits.
+frc_v_settings library_settings(const frc_v_settings& settings);
 
 // The rate of the output: the output rate, or twice the input rate for field doubling.
 Rate output_rate(const frc_v_settings& settings);

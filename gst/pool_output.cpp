@@ -1,6 +1,6 @@
 #include "pool_output.h"
 
-#include "input_clock.h"
+#include "clip_time.h"
 #include "picture_match.h"
 
 namespace frc::gst {

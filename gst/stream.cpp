@@ -84,10 +84,6 @@ StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
     picture.out_stride = GST_VIDEO_INFO_PLANE_STRIDE(&out, 0);
     format.settings = frontend::make_settings(
         input, element_flags.field_doubling ? std::nullopt : std::optional(output), flags, picture);
-    // Frames may come with their own times at any point of the stream (variable rate, a gap);
-    // at equal rates the library would pass such frames through as they are, so the input rate
-    // is written as its doubled pair, which the library converts to the output clock.
-    frontend::retime_own_times(&format.settings);
     format.in_layout = frontend::input_layout(picture);
     format.out_layout = frontend::output_layout(picture);
     format.woven = frontend::output_interlace(format.settings) != 'p';
@@ -105,8 +101,6 @@ Stream::~Stream() = default;
 void Stream::set_format(const StreamFormat& format) {
     format_ = format;
     repack_.assign(static_cast<std::size_t>(format.in_layout.frame_size), 0);
-    clock_.set_frame_length(frontend::ticks_per_frame(
-        {GST_VIDEO_INFO_FPS_N(&format.in_info), GST_VIDEO_INFO_FPS_D(&format.in_info)}));
     output_.set_interlacing(format.woven, format.settings.bottom_field_first != 0);
 }
 
@@ -135,14 +129,8 @@ void Stream::put(GstBuffer* buffer) {
         start = static_cast<std::int64_t>(pts - segment_start_);
     if (GST_BUFFER_DURATION_IS_VALID(buffer))
         duration = static_cast<std::int64_t>(GST_BUFFER_DURATION(buffer));
-    const std::optional<frc_frame_times> times = clock_.times_for(start, duration);
-    if (!times) {
-        throw Error("the timestamps go backwards: input frame " + std::to_string(counters().in) +
-                    " starts at " + std::to_string(static_cast<double>(pts) / GST_SECOND) +
-                    " s, before the frame before it");
-    }
     const MappedFrame mapped(format_.in_info, buffer);
-    clock_.took(conversion_->put(library_picture(mapped.frame()), *times));
+    conversion_->put(library_picture(mapped.frame()), buffer_times(start, duration));
 }
 
 void Stream::finish() {
@@ -152,7 +140,6 @@ void Stream::finish() {
 void Stream::restart() {
     output_.reset();
     conversion_->restart();
-    clock_.restart();
 }
 
 }  // namespace frc::gst

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "clip_time.h"
 #include "frontend/conversion.h"
 #include "frontend/settings.h"
-#include "input_clock.h"
 #include "picture/picture_layout.h"
 #include "pool_output.h"
 
@@ -72,7 +72,6 @@ class Stream {
     StreamFormat format_;
     PoolOutput output_;
     std::unique_ptr<frontend::Conversion> conversion_;
-    InputClock clock_;
     GstClockTime segment_start_ = 0;
     std::vector<std::uint8_t> repack_;  // one input picture in the library's layout
 };

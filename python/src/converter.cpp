@@ -50,7 +50,6 @@ frc_v_settings converter_settings(const ConverterOptions& options) {
         options.in_rate,
         options.flags.field_doubling ? std::nullopt : std::optional(options.out_rate),
         options.flags, options.format);
-    frontend::retime_own_times(&settings);
     return settings;
 }
 

@@ -95,10 +95,11 @@ def test_bottom_up_output_reverses_the_lines():
 def test_frames_carry_their_times_and_origin():
     frames = convert_all(film_to_ntsc(), [tagged_picture(i, I420_SIZE, W) for i in range(4)])
     assert [f.index for f in frames] == [0, 1, 2, 3, 4]
-    assert [f.start for f in frames] == [0, 333667, 667334, 1001001, 1334667]
-    assert [f.stop for f in frames][:2] == [333667, 667334]
+    # Exact times of the 29.97 grid: i × 1001000 / 3 ticks, to the nearest tick.
+    assert [f.start for f in frames] == [0, 333667, 667333, 1001000, 1334667]
+    assert [f.stop for f in frames][:2] == [333667, 667333]
     assert frames[1].time == pytest.approx(0.0333667)
-    assert frames[1].duration == 333667
+    assert frames[1].duration == 333666
     assert [str(f.even) for f in frames] == ["F0 even", "F1 even", "F1 odd", "F2 odd", "F3 even"]
     assert [str(f.odd) for f in frames] == ["F0 odd", "F1 even", "F2 even", "F3 even", "F3 odd"]
     assert [f.whole for f in frames] == [True, False, False, False, True]
@@ -118,9 +119,9 @@ def test_woven_frames_hold_the_lines_their_origin_names():
 def test_views_keep_the_attributes_and_arrays_own_their_memory():
     converter = frc.Converter(W, H, "GRAY", 25, 25)
     picture = tagged_picture(0, W * H, W).reshape(H, W)
-    (out,) = converter.push(picture, 1000, 401000)
+    (out,) = converter.push(picture, 400_000, 800_000)
     line = out[3]
-    assert isinstance(line, frc.Frame) and line.start == 1000
+    assert isinstance(line, frc.Frame) and line.start == 400_000
     del converter, out
     gc.collect()
     assert (line == picture[3]).all()
@@ -229,7 +230,7 @@ def test_flush_on_an_empty_stream_and_field_doubling():
 def test_cadence_rows():
     rows = frc.cadence("23.976", "29.97")
     assert len(rows) == 13 and rows[0].whole and not rows[1].whole
-    assert (rows[1].index, rows[1].start, rows[1].stop) == (1, 333667, 667334)
+    assert (rows[1].index, rows[1].start, rows[1].stop) == (1, 333667, 667333)
     assert "CadenceRow(index=1, start=333667" in repr(rows[1])
     assert [row.whole for row in frc.cadence(25, 50, 4, progressive=True, whole_frames=True)] == [True] * 8
 

@@ -73,16 +73,16 @@ TEST(Settings, PicturesTheFormatCannotHoldAreRefused) {
     EXPECT_THROW(make_settings({25, 1}, Rate{50, 1}, {}, unknown), Error);
 }
 
-TEST(Settings, OwnTimesAtEqualRatesAreRetimed) {
-    frc_v_settings settings = make_settings({30000, 1001}, Rate{30000, 1001}, {}, i420(64, 48));
-    retime_own_times(&settings);
+TEST(Settings, EqualRatesReachTheLibraryAsADoubledPair) {
+    const frc_v_settings settings =
+        library_settings(make_settings({30000, 1001}, Rate{30000, 1001}, {}, i420(64, 48)));
     EXPECT_EQ(settings.in_rate_num, 60000);
     EXPECT_EQ(settings.in_rate_den, 2002);
     EXPECT_EQ(settings.out_rate_num, 30000);
     EXPECT_EQ(settings.out_rate_den, 1001);
 
-    frc_v_settings different = make_settings({24000, 1001}, Rate{30000, 1001}, {}, i420(64, 48));
-    retime_own_times(&different);
+    const frc_v_settings different =
+        library_settings(make_settings({24000, 1001}, Rate{30000, 1001}, {}, i420(64, 48)));
     EXPECT_EQ(different.in_rate_num, 24000);
     EXPECT_EQ(different.in_rate_den, 1001);
 }

@@ -517,7 +517,6 @@ TEST(Time, VariableRateInputGivesTheFramesOfFrc) {
     picture.height = 2;
     frc_v_settings settings =
         frontend::make_settings({25, 1}, frontend::Rate{25, 1}, flags, picture);
-    frontend::retime_own_times(&settings);
     std::vector<frontend::ConvertedFrame> expected;
     frontend::Cadence frc(
         settings, [&](const frontend::ConvertedFrame& frame) { expected.push_back(frame); });
@@ -577,13 +576,29 @@ TEST(Time, OutputTimesFollowTheSegmentStart) {
     unref_all(buffers);
 }
 
-TEST(Errors, TimestampsThatGoBackwardsStopTheStream) {
+// A frame stamped before the end of the frame before starts at that end, and one that ends
+// there too shows in no output frame: output times never go back.
+TEST(Times, FramesThatGoBackwardsAreTrimmedOrDropped) {
     Element element("", "video/x-raw,framerate=25/1");
     element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
     ASSERT_EQ(element.push(0, kSecond, 40 * GST_MSECOND), GST_FLOW_OK);
     ASSERT_EQ(element.push(1, kSecond + 40 * GST_MSECOND, 40 * GST_MSECOND), GST_FLOW_OK);
-    EXPECT_EQ(element.push(2, 500 * GST_MSECOND, 40 * GST_MSECOND), GST_FLOW_ERROR);
-    EXPECT_NE(element.error().find("timestamps go backwards"), std::string::npos);
+    ASSERT_EQ(element.push(2, 500 * GST_MSECOND, 40 * GST_MSECOND), GST_FLOW_OK);
+    ASSERT_EQ(element.push(3, kSecond + 60 * GST_MSECOND, 60 * GST_MSECOND), GST_FLOW_OK);
+    element.push_eos();
+    auto buffers = element.pull_all();
+    const GstVideoInfo info = element.output_info();
+    // Frame 3 runs from 1.08 s (where frame 1 ends) to 1.12 s, the end of the stream.
+    const int shown[] = {0, 1, 3};
+    ASSERT_EQ(buffers.size(), std::size(shown));
+    for (std::size_t index = 0; index < buffers.size(); ++index) {
+        EXPECT_EQ(GST_BUFFER_PTS(buffers[index]), kSecond + index * 40 * GST_MSECOND);
+        EXPECT_EQ(read_planes(info, buffers[index])[0][0].frame, shown[index]) << index;
+    }
+    EXPECT_EQ(element.counter("in"), 4u);
+    EXPECT_EQ(element.counter("drop"), 1u);
+    EXPECT_TRUE(element.error().empty()) << element.error();
+    unref_all(buffers);
 }
 
 TEST(Errors, DownstreamFlowReturnsGoBackUpstream) {

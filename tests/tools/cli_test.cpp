@@ -471,8 +471,10 @@ TEST_P(Cadence, OfTheFirstTenOutputFrames) {
     TempDir dir;
     const Result result = dir.run(std::string("$FRC cadence ") + GetParam().flags);
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    const std::int64_t starts[] = {0,       333667,  667334,  1001001, 1334667,
-                                   1668334, 2002001, 2335667, 2669334, 3003001};
+    // The exact times of 29.97 frames (i × 1001000 / 3 ticks, to the nearest tick), not the
+    // library's own clock, which runs up to a tick apart from them.
+    const std::int64_t starts[] = {0,       333667,  667333,  1001000, 1334667,
+                                   1668333, 2002000, 2335667, 2669333, 3003000};
     std::vector<std::string> rows;
     std::istringstream lines(result.out);
     std::string line;

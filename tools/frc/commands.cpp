@@ -40,8 +40,6 @@ using frontend::output_layout;
 using frontend::output_rate;
 using frontend::PictureFormat;
 using frontend::Rate;
-using frontend::retime_own_times;
-using frontend::ticks_per_frame;
 
 namespace {
 
@@ -63,10 +61,10 @@ std::optional<Rate> output_rate_argument(const std::string& rate, bool field_dou
     return rate_argument(rate);
 }
 
-// The times of input frame `index`: the library's own clock for a constant rate, otherwise the
+// The times of input frame `index`: the grid of the input rate for a constant rate, otherwise the
 // frame's start from the timestamps file and, as its stop, the start of the next frame (the
-// last frame lasts one frame at the nominal rate unless the file gives one time more).
-frc_frame_times frame_times(const Timestamps* timestamps, std::int64_t index, Rate nominal) {
+// last frame lasts one frame at the input rate unless the file gives one time more).
+frc_frame_times frame_times(const Timestamps* timestamps, std::int64_t index) {
     frc_frame_times times{};
     if (!timestamps) {
         times.time_mode = FRC_TIME_MODE_NONE;
@@ -78,11 +76,13 @@ frc_frame_times frame_times(const Timestamps* timestamps, std::int64_t index, Ra
                       std::to_string(timestamps->starts.size()) +
                       " times, but the input has more frames");
     }
-    times.time_mode = FRC_TIME_MODE_BOTH;
     times.start = timestamps->starts[position];
-    times.stop = position + 1 < timestamps->starts.size()
-                     ? timestamps->starts[position + 1]
-                     : times.start + std::llround(ticks_per_frame(nominal));
+    if (position + 1 < timestamps->starts.size()) {
+        times.time_mode = FRC_TIME_MODE_BOTH;
+        times.stop = timestamps->starts[position + 1];
+    } else {
+        times.time_mode = FRC_TIME_MODE_START;
+    }
     return times;
 }
 
@@ -100,7 +100,7 @@ void convert_all(Conversion& conversion, const Feed& feed) {
     for (std::int64_t index = 0;; ++index) {
         const std::uint8_t* frame = feed.next();
         if (!frame) break;
-        conversion.put(frame, frame_times(feed.timestamps, index, feed.nominal));
+        conversion.put(frame, frame_times(feed.timestamps, index));
         if (feed.progress)
             feed.progress->update(conversion.counters().in, conversion.counters().out);
     }
@@ -209,7 +209,6 @@ int run_convert(const ConvertArguments& arguments) {
     std::optional<Timestamps> timestamps;
     if (!arguments.timestamps.empty()) {
         timestamps = read_timecodes_v2(arguments.timestamps);
-        retime_own_times(&settings);
     }
 
     std::unique_ptr<ByteOutput> output = ByteOutput::open(arguments.output);
@@ -252,7 +251,6 @@ int run_cadence(const CadenceArguments& arguments) {
     std::optional<Timestamps> timestamps;
     if (!arguments.timestamps.empty()) {
         timestamps = read_timecodes_v2(arguments.timestamps);
-        retime_own_times(&settings);
     }
     const std::int64_t frames = arguments.frames.value_or(
         timestamps ? static_cast<std::int64_t>(timestamps->starts.size()) : kDefaultCadenceFrames);
@@ -264,7 +262,7 @@ int run_cadence(const CadenceArguments& arguments) {
     std::vector<InputSpan> spans;
     for (std::int64_t index = 0; index < frames; ++index) {
         const frc_frame_times completed =
-            cadence.put(frame_times(timestamps ? &*timestamps : nullptr, index, input_rate));
+            cadence.put(frame_times(timestamps ? &*timestamps : nullptr, index));
         spans.push_back({completed.start, completed.stop});
     }
     cadence.finish();
