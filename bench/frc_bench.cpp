@@ -1,5 +1,5 @@
 // Output throughput of the library against plain memcpy of the same bytes, measured side by side.
-// Run by hand (see bench/README-performance.md); never part of the test suite.
+// Run by hand (see the "Performance" section of README.md); never part of the test suite.
 #include <benchmark/benchmark.h>
 
 #include "bench/cases.h"

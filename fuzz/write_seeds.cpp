@@ -1,12 +1,15 @@
 // Writes the seed corpus of the fuzz targets: the cases that the tests hold in their tables,
-// encoded as each target decodes its input. Usage: fuzz_seeds CORPUS_DIR (fuzz/corpus).
+// encoded as each target decodes its input. Usage: fuzz_seeds [--help] OUTPUT_FOLDER
+// (the repository's corpus is fuzz/corpus).
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,11 +27,22 @@ using namespace frc::fuzz;
 
 namespace {
 
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kUsage = "usage: fuzz_seeds [--help] OUTPUT_FOLDER\n";
+
+int report_usage(const char* message) {
+    std::fprintf(stderr, "fuzz_seeds: error: %s\n%s", message, kUsage);
+    return kExitUsage;
+}
+
 void write_seed(const fs::path& dir, const std::string& name, const FuzzOutput& out) {
     fs::create_directories(dir);
     std::ofstream file(dir / name, std::ios::binary);
     file.write(reinterpret_cast<const char*>(out.bytes().data()),
                static_cast<std::streamsize>(out.bytes().size()));
+    file.close();
+    if (!file) throw std::runtime_error("cannot write " + (dir / name).string());
 }
 
 void layout_seed(const fs::path& dir, const std::string& name, const LayoutCopyCase& c) {
@@ -432,13 +446,36 @@ void write_frame_reader_seeds(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
-        return 2;
+    CLI::App app(
+        "Writes the seed corpus of every fuzz target into OUTPUT_FOLDER/TARGET/, from the cases\n"
+        "of the tests' tables. The repository keeps it in fuzz/corpus.",
+        "fuzz_seeds");
+    std::string root;
+    app.add_option("OUTPUT_FOLDER", root, "folder of the corpus (fuzz/corpus in the repository)")
+        ->required()
+        ->check([](const std::string& folder) {
+            // An empty name would put the corpus into the current folder.
+            return folder.empty() ? std::string("the folder name is empty") : std::string();
+        });
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // --help is the one "error" that succeeds; anything else, a mistyped option above all,
+        // must not be taken for a folder to write into.
+        if (error.get_exit_code() == 0) return app.exit(error);
+        // CLI11 reports a missing folder before an unknown option given in its place
+        // ("fuzz_seeds -x"): the option is the mistake to name.
+        if (!app.remaining().empty()) return report_usage(CLI::ExtrasError(app.remaining()).what());
+        return report_usage(error.what());
     }
-    const fs::path root = argv[1];
-    write_layout_copy_seeds(root / "layout_copy");
-    write_api_seeds(root / "api");
-    write_frame_reader_seeds(root / "frame_reader");
+
+    try {
+        write_layout_copy_seeds(fs::path(root) / "layout_copy");
+        write_api_seeds(fs::path(root) / "api");
+        write_frame_reader_seeds(fs::path(root) / "frame_reader");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", error.what());
+        return kExitFailure;
+    }
     return 0;
 }

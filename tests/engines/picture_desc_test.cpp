@@ -7,6 +7,7 @@
 
 #include "picture/fourcc.h"
 #include "picture/fourcc_info.h"
+#include "tests/support/format_print.h"
 
 namespace frc {
 namespace {
@@ -15,6 +16,16 @@ struct SizeCase {
     PictureDesc desc;
     std::uint32_t size;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    if (const FourccInfo* row = find_fourcc_info(c.desc.fourcc)) {
+        PrintTo(*row, os);
+    } else {
+        *os << "code " << c.desc.fourcc;
+    }
+    *os << " " << c.desc.width << "x" << c.desc.height << ", stride " << c.desc.stride
+        << (c.desc.bottom_up ? ", bottom-up" : ", top-down");
+}
 
 class PictureSize : public testing::TestWithParam<SizeCase> {};
 

@@ -83,6 +83,10 @@ struct EndCase {
     std::int64_t frames_out;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ConversionEnd : public ::testing::TestWithParam<EndCase> {};
 
 // Every output frame that starts before the end of the last input frame goes out, the first

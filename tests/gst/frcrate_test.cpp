@@ -21,6 +21,13 @@
 #include "stream.h"
 
 namespace frc::gst {
+
+// A pair of the format map shows by its GStreamer name. The printer sits in the namespace of
+// the type, not in the unnamed one below, for argument-dependent lookup to find it.
+void PrintTo(const FormatPair& pair, std::ostream* os) {
+    *os << gst_video_format_to_string(pair.format);
+}
+
 namespace {
 
 constexpr GstClockTime kSecond = GST_SECOND;
@@ -297,6 +304,10 @@ struct RatePair {
     int expected;
 };
 
+void PrintTo(const RatePair& pair, std::ostream* os) {
+    *os << frontend::format_rate(pair.in) << " to " << frontend::format_rate(pair.out);
+}
+
 class RatePairs : public ::testing::TestWithParam<RatePair> {};
 
 TEST_P(RatePairs, CountsAndTimes) {
@@ -375,6 +386,10 @@ struct Refusal {
     const char* message;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* os) {
+    *os << refusal.name;
+}
+
 class Refusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(Refusals, FailNegotiationWithTheReason) {
@@ -415,6 +430,10 @@ struct Interlacing {
     bool flagged;  // woven buffers carry the interlaced flag
     bool top_first;
 };
+
+void PrintTo(const Interlacing& kind, std::ostream* os) {
+    *os << kind.name;
+}
 
 class InterlacingCases : public ::testing::TestWithParam<Interlacing> {};
 

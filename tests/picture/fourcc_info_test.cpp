@@ -82,6 +82,10 @@ struct RowCase {
     const char* alt_name;
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << "row " << c.position << ", " << c.name;
+}
+
 class FourccRow : public testing::TestWithParam<RowCase> {};
 
 TEST_P(FourccRow, HoldsItsStoredValues) {

@@ -364,13 +364,18 @@ TEST_P(LayoutSweep, AgreesWithThePlainRulesAndKeepsTheInvariants) {
     }
 }
 
-std::string formula_name(const testing::TestParamInfo<Formula>& info) {
+const char* formula_name(Formula formula) {
     const char* names[] = {"Single", "I420",  "I422",  "I444", "FourPlanes", "Nv12", "P210",
                            "Nv24",   "Imc13", "Imc24", "Yvu9", "P410",       "P411", "P211"};
-    return names[static_cast<int>(info.param)];
+    return names[static_cast<int>(formula)];
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, LayoutSweep, testing::ValuesIn(kFormulas), formula_name);
+void PrintTo(Formula formula, std::ostream* os) {
+    *os << formula_name(formula);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, LayoutSweep, testing::ValuesIn(kFormulas),
+                         [](const auto& info) { return std::string(formula_name(info.param)); });
 
 }  // namespace
 }  // namespace frc

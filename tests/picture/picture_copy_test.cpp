@@ -254,6 +254,10 @@ struct FieldPicture {
     std::uint32_t code, width, height;
 };
 
+void PrintTo(const FieldPicture& picture, std::ostream* os) {
+    *os << code_text(picture.code) << " " << picture.width << "x" << picture.height;
+}
+
 void check_field_copy(const FieldPicture& picture, std::uint32_t first_a, std::uint32_t first_b,
                       bool one_source, const StridePair& pair) {
     const std::int32_t base = default_stride(picture.code, picture.width, picture.height);
@@ -356,6 +360,10 @@ struct RefusedCase {
     std::int32_t src_width, src_height, dst_width, dst_height;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class RefusedCopy : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedCopy, ReturnsNonzeroAndWritesNothing) {
@@ -448,6 +456,11 @@ struct LineOrders {
     bool src_bottom_up, dst_bottom_up;
 };
 
+void PrintTo(const LineOrders& orders, std::ostream* os) {
+    *os << (orders.src_bottom_up ? "bottom-up" : "top-down") << " to "
+        << (orders.dst_bottom_up ? "bottom-up" : "top-down");
+}
+
 class BlockCopy : public testing::TestWithParam<LineOrders> {};
 
 TEST_P(BlockCopy, StaysInsideBothPicturesAndKeepsEveryLineOfEveryFormat) {
@@ -461,8 +474,11 @@ INSTANTIATE_TEST_SUITE_P(Orders, BlockCopy,
                          testing::Values(LineOrders{false, false}, LineOrders{false, true},
                                          LineOrders{true, false}, LineOrders{true, true}),
                          [](const testing::TestParamInfo<LineOrders>& info) {
-                             return std::string(info.param.src_bottom_up ? "down" : "up") + "_to_" +
-                                    (info.param.dst_bottom_up ? "down" : "up");
+                             const auto order = [](bool bottom_up) {
+                                 return bottom_up ? "bottom_up" : "top_down";
+                             };
+                             return std::string(order(info.param.src_bottom_up)) + "_to_" +
+                                    order(info.param.dst_bottom_up);
                          });
 
 // Readable cases of the rule; the sweep in the engines' tests holds it against what the engines

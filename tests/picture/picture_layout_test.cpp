@@ -34,6 +34,10 @@ struct LayoutCase {
     U4 widths;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 std::string case_name(const char* label) {
     std::string name = label;
     for (char& c : name) {
@@ -127,6 +131,10 @@ struct RejectCase {
     std::uint32_t height;
     std::int32_t stride;
 };
+
+void PrintTo(const RejectCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class LayoutRejects : public testing::TestWithParam<RejectCase> {};
 
