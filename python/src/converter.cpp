@@ -1,5 +1,7 @@
 #include "converter.h"
 
+#include <pybind11/numpy.h>
+
 #include <string>
 #include <utility>
 
@@ -43,7 +45,7 @@ Converter::Converter(const ConverterOptions& options)
     : store_(std::make_shared<PicturePool>()),
       frame_type_(py::module_::import("frc._frame").attr("Frame")) {
     conversion_.emplace(converter_settings(options), store_);
-    publish(&options);
+    publish(options);
 }
 
 Converter::ArrayShape Converter::shape_of(const py::buffer_info& info) {
@@ -67,15 +69,18 @@ frontend::Conversion& Converter::conversion() {
     return *conversion_;
 }
 
-void Converter::publish(const ConverterOptions* options) {
+void Converter::publish(const ConverterOptions& options) {
     const frontend::Conversion& stream = *conversion_;
     const std::lock_guard lock(state_mutex_);
-    if (options) {
-        state_.options = *options;
-        state_.frame_size = stream.frame_size();
-        state_.output_rate = frontend::output_rate(stream.settings());
-    }
+    state_.options = options;
+    state_.frame_size = stream.frame_size();
+    state_.output_rate = frontend::output_rate(stream.settings());
     state_.counters = stream.counters();
+}
+
+void Converter::publish_counters() {
+    const std::lock_guard lock(state_mutex_);
+    state_.counters = conversion_->counters();
 }
 
 Converter::State Converter::state() const {
@@ -106,7 +111,7 @@ py::list Converter::push(const py::buffer& frame, std::optional<std::int64_t> st
         stream.put(data, times);
         std::swap(last_shape_, kept);
         pictures = store_.take();
-        publish(nullptr);
+        publish_counters();
     }
     // The pictures of this push are shaped by this push's array, whatever other threads have
     // pushed since.
@@ -123,7 +128,7 @@ py::list Converter::flush() {
         shape = last_shape_;
         stream.finish();
         pictures = store_.take();
-        publish(nullptr);
+        publish_counters();
     }
     return frames_of(std::move(pictures), shape);
 }
@@ -133,7 +138,7 @@ void Converter::reset() {
     const std::lock_guard lock(mutex_);
     conversion().restart();
     store_.take();  // pictures held back by a failure belong to the old stream
-    publish(nullptr);
+    publish_counters();
 }
 
 void Converter::update(const std::function<void(ConverterOptions&)>& change) {
@@ -144,7 +149,7 @@ void Converter::update(const std::function<void(ConverterOptions&)>& change) {
     change(options);
     // A refusal throws before anything is replaced: the conversion and its options stand.
     stream.update(converter_settings(options));
-    publish(&options);
+    publish(options);
 }
 
 void Converter::close() {

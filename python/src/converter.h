@@ -1,6 +1,5 @@
 #pragma once
 
-#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
@@ -70,8 +69,10 @@ class Converter {
 
     static ArrayShape shape_of(const py::buffer_info& info);
     frontend::Conversion& conversion();
-    // Copies what the getters read from the conversion; called holding mutex_.
-    void publish(const ConverterOptions* options);
+    // Copy what the getters read from the conversion, the settings with the counters or the
+    // counters alone; called holding mutex_ (or before any other thread can see the converter).
+    void publish(const ConverterOptions& options);
+    void publish_counters();
     py::list frames_of(std::vector<StoredPicture> pictures, const ArrayShape& shape) const;
 
     // Under mutex_, which each call holds while it works on the stream, without the

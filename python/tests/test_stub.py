@@ -39,7 +39,7 @@ def package_dir():
     return pathlib.Path(frc.__file__).parent.parent
 
 
-def test_stubtest_finds_the_stub_exact(package_dir, tmp_path):
+def test_stubtest_passes_on_the_built_package(package_dir, tmp_path):
     result = stubtest(package_dir, tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
 
