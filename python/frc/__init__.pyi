@@ -8,14 +8,18 @@ import numpy
 __version__: str
 TICKS_PER_SECOND: int
 
-Rate = Union[str, Fraction, int]
-ColourFormat = Union[str, int]
-Buffer = Any  # a C-contiguous object of the buffer protocol: numpy array, bytes, memoryview
+_Rate = Union[str, Fraction, int]
+_ColourFormat = Union[str, int]
+_Buffer = Any  # a C-contiguous object of the buffer protocol: numpy array, bytes, memoryview
+
+# pybind11 makes the module's classes with a metaclass of its own, pybind11_builtins.pybind11_type,
+# which no module exports.
+class _pybind11_type(type): ...
 
 class Error(ValueError):
     """Settings, a frame or times that the converter cannot take; the message says why."""
 
-class Field:
+class Field(metaclass=_pybind11_type):
     """One field of an input frame; frame is -1 for lines of no input frame."""
     @property
     def frame(self) -> int: ...
@@ -32,12 +36,13 @@ class Frame(numpy.ndarray[Any, numpy.dtype[Any]]):
     even: Field
     odd: Field
     whole: bool
+    kind: str  # "whole", "woven" or "field"
     @property
     def time(self) -> float: ...
     @property
     def duration(self) -> int: ...
 
-class CadenceRow:
+class CadenceRow(metaclass=_pybind11_type):
     """One output frame of cadence(): what frc cadence prints."""
     @property
     def index(self) -> int: ...
@@ -51,8 +56,10 @@ class CadenceRow:
     def odd(self) -> Field: ...
     @property
     def whole(self) -> bool: ...
+    @property
+    def kind(self) -> str: ...  # "whole", "woven" or "field"
 
-class Format:
+class Format(metaclass=_pybind11_type):
     """One row of the colour format table."""
     @property
     def code(self) -> str: ...
@@ -69,15 +76,15 @@ class Format:
     @property
     def width_multiple(self) -> int: ...
 
-class Converter:
+class Converter(metaclass=_pybind11_type):
     """A frame-rate conversion of one stream of raw pictures."""
     def __init__(
         self,
         width: int,
         height: int,
-        format: ColourFormat = "I420",
-        in_rate: Rate = "24000/1001",
-        out_rate: Rate = "30000/1001",
+        format: _ColourFormat = "I420",
+        in_rate: _Rate = "24000/1001",
+        out_rate: _Rate = "30000/1001",
         *,
         progressive: bool = False,
         whole_frames: bool = False,
@@ -91,7 +98,7 @@ class Converter:
     ) -> None: ...
     def push(
         self,
-        frame: Buffer,
+        frame: _Buffer,
         start: Optional[SupportsIndex] = None,
         stop: Optional[SupportsIndex] = None,
     ) -> list[Frame]: ...
@@ -102,9 +109,9 @@ class Converter:
         *,
         width: Optional[int] = None,
         height: Optional[int] = None,
-        format: Optional[ColourFormat] = None,
-        in_rate: Optional[Rate] = None,
-        out_rate: Optional[Rate] = None,
+        format: Optional[_ColourFormat] = None,
+        in_rate: Optional[_Rate] = None,
+        out_rate: Optional[_Rate] = None,
         progressive: Optional[bool] = None,
         whole_frames: Optional[bool] = None,
         keep_field_parity: Optional[bool] = None,
@@ -117,7 +124,7 @@ class Converter:
     ) -> None: ...
     def close(self) -> None: ...
     def __enter__(self) -> "Converter": ...
-    def __exit__(self, exc_type: Any, exc_value: Any, traceback: Any) -> None: ...
+    def __exit__(self, exc_type: object, exc_value: object, traceback: object) -> None: ...
     @property
     def frame_size(self) -> int: ...
     @property
@@ -133,12 +140,14 @@ class Converter:
     @property
     def woven(self) -> int: ...
     @property
+    def duplicate(self) -> int: ...
+    @property
     def dropped(self) -> int: ...
 
 def formats() -> list[Format]: ...
 def cadence(
-    in_rate: Rate,
-    out_rate: Rate,
+    in_rate: _Rate,
+    out_rate: _Rate,
     frames: int = 10,
     *,
     progressive: bool = False,

@@ -5,7 +5,7 @@ import numpy
 TICKS_PER_SECOND = 10_000_000
 """Times are counted in ticks of 100 ns."""
 
-_ATTRIBUTES = ("index", "start", "stop", "even", "odd", "whole")
+_ATTRIBUTES = ("index", "start", "stop", "even", "odd", "whole", "kind")
 
 
 class Frame(numpy.ndarray):
@@ -13,8 +13,9 @@ class Frame(numpy.ndarray):
 
     index: the output frame's number in the stream. start, stop: its times in 100 ns ticks from
     the start of the stream; time: start in seconds. even, odd: the input Field that its even and
-    its odd lines come from. whole: True when it is one whole input frame, False when it is woven
-    from the fields of two. Views and slices of a frame keep these attributes.
+    its odd lines come from. whole: True when it is one whole input frame. kind: "whole", "woven"
+    (from the fields of two input frames) or "field" (one field of one input frame, line-doubled
+    or moved to the other line parity). Views and slices of a frame keep these attributes.
     """
 
     index: int
@@ -23,6 +24,7 @@ class Frame(numpy.ndarray):
     even: object
     odd: object
     whole: bool
+    kind: str
 
     def __array_finalize__(self, obj):
         for name in _ATTRIBUTES:

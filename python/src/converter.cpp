@@ -1,30 +1,17 @@
 #include "converter.h"
 
+#include <pybind11/numpy.h>
+
 #include <string>
 #include <utility>
 
-#include "arguments.h"
 #include "frontend/cadence.h"
 #include "frontend/error.h"
+#include "frontend/tracer.h"
 
 namespace frc::python {
 
 namespace {
-
-// The bytes of a buffer, which must be C-contiguous to be one picture without a copy.
-std::size_t contiguous_bytes(const py::buffer_info& info) {
-    py::ssize_t step = info.itemsize;
-    for (py::ssize_t axis = info.ndim - 1; axis >= 0; --axis) {
-        const auto index = static_cast<std::size_t>(axis);
-        if (info.shape[index] != 1 && info.strides[index] != step) {
-            throw frontend::Error(
-                "the frame is not C-contiguous (a slice or a transposed array): pass "
-                "numpy.ascontiguousarray(frame), or give the line length as in_stride");
-        }
-        step *= info.shape[index];
-    }
-    return static_cast<std::size_t>(info.size * info.itemsize);
-}
 
 // What the capsule of an output array owns: the picture's memory, which goes back to the pool
 // when the array is freed.
@@ -53,16 +40,27 @@ frc_v_settings converter_settings(const ConverterOptions& options) {
     return settings;
 }
 
-std::int32_t input_frame_size(const ConverterOptions& options) {
-    return frontend::input_layout(options.format).frame_size;
-}
-
 Converter::Converter(const ConverterOptions& options)
-    : options_(options),
-      frame_size_(input_frame_size(options)),
-      store_(std::make_shared<PicturePool>()),
+    : store_(std::make_shared<PicturePool>()),
       frame_type_(py::module_::import("frc._frame").attr("Frame")) {
     conversion_.emplace(converter_settings(options), store_);
+    publish(options);
+}
+
+Converter::ArrayShape Converter::shape_of(const py::buffer_info& info) {
+    // A buffer must be C-contiguous to be one picture without a copy.
+    py::ssize_t step = info.itemsize;
+    for (py::ssize_t axis = info.ndim - 1; axis >= 0; --axis) {
+        const auto index = static_cast<std::size_t>(axis);
+        if (info.shape[index] != 1 && info.strides[index] != step) {
+            throw frontend::Error(
+                "the frame is not C-contiguous (a slice or a transposed array): pass "
+                "numpy.ascontiguousarray(frame), or give the line length as in_stride");
+        }
+        step *= info.shape[index];
+    }
+    return {info.format, info.itemsize, info.shape,
+            static_cast<std::size_t>(info.size * info.itemsize)};
 }
 
 frontend::Conversion& Converter::conversion() {
@@ -70,14 +68,33 @@ frontend::Conversion& Converter::conversion() {
     return *conversion_;
 }
 
-py::list Converter::push(const py::buffer& frame, const py::object& start, const py::object& stop) {
-    const frc_frame_times times =
-        frame_times(time_argument(start, "start"), time_argument(stop, "stop"));
+void Converter::publish(const ConverterOptions& options) {
+    const frontend::Conversion& stream = *conversion_;
+    const std::lock_guard lock(state_mutex_);
+    state_.options = options;
+    state_.frame_size = stream.frame_size();
+    state_.output_rate = frontend::output_rate(stream.settings());
+    state_.counters = stream.counters();
+}
+
+void Converter::publish_counters() {
+    const std::lock_guard lock(state_mutex_);
+    state_.counters = conversion_->counters();
+}
+
+Converter::State Converter::state() const {
+    const std::lock_guard lock(state_mutex_);
+    return state_;
+}
+
+py::list Converter::push(const py::buffer& frame, std::optional<std::int64_t> start,
+                         std::optional<std::int64_t> stop) {
+    const frc_frame_times times = frame_times(start, stop);
     const py::buffer_info info = frame.request();
-    const std::size_t bytes = contiguous_bytes(info);
-    const auto* data = static_cast<const std::uint8_t*>(info.ptr);
     // Made before the conversion: nothing may fail between the library's work and the frames.
-    ArrayShape shape{py::dtype(info), info.shape, bytes};
+    const ArrayShape shape = shape_of(info);
+    ArrayShape kept = shape;
+    const auto* data = static_cast<const std::uint8_t*>(info.ptr);
     std::vector<StoredPicture> pictures;
     {
         py::gil_scoped_release unlocked;
@@ -85,30 +102,34 @@ py::list Converter::push(const py::buffer& frame, const py::object& start, const
         frontend::Conversion& stream = conversion();
         if (stream.ended())
             throw frontend::Error("the stream has ended with flush(): reset() starts another");
-        if (bytes < static_cast<std::size_t>(frame_size_)) {
-            throw frontend::Error("the frame holds " + std::to_string(bytes) +
+        if (shape.bytes < static_cast<std::size_t>(stream.frame_size())) {
+            throw frontend::Error("the frame holds " + std::to_string(shape.bytes) +
                                   " bytes, less than one picture of " +
-                                  std::to_string(frame_size_));
+                                  std::to_string(stream.frame_size()));
         }
         stream.put(data, times);
-        counters_ = stream.counters();
+        std::swap(last_shape_, kept);
         pictures = store_.take();
+        publish_counters();
     }
-    shape_ = std::move(shape);
-    return frames_of(std::move(pictures));
+    // The pictures of this push are shaped by this push's array, whatever other threads have
+    // pushed since.
+    return frames_of(std::move(pictures), shape);
 }
 
 py::list Converter::flush() {
     std::vector<StoredPicture> pictures;
+    ArrayShape shape;
     {
         py::gil_scoped_release unlocked;
         const std::lock_guard lock(mutex_);
         frontend::Conversion& stream = conversion();
+        shape = last_shape_;
         stream.finish();
-        counters_ = stream.counters();
         pictures = store_.take();
+        publish_counters();
     }
-    return frames_of(std::move(pictures));
+    return frames_of(std::move(pictures), shape);
 }
 
 void Converter::reset() {
@@ -116,17 +137,18 @@ void Converter::reset() {
     const std::lock_guard lock(mutex_);
     conversion().restart();
     store_.take();  // pictures held back by a failure belong to the old stream
-    counters_ = {};
+    publish_counters();
 }
 
-void Converter::update(const ConverterOptions& options) {
-    const frc_v_settings settings = converter_settings(options);
-    const std::int32_t frame_size = input_frame_size(options);
+void Converter::update(const std::function<void(ConverterOptions&)>& change) {
     py::gil_scoped_release unlocked;
     const std::lock_guard lock(mutex_);
-    conversion().update(settings);
-    options_ = options;
-    frame_size_ = frame_size;
+    frontend::Conversion& stream = conversion();
+    ConverterOptions options = state().options;
+    change(options);
+    // A refusal throws before anything is replaced: the conversion and its options stand.
+    stream.update(converter_settings(options));
+    publish(options);
 }
 
 void Converter::close() {
@@ -136,33 +158,10 @@ void Converter::close() {
     store_.take();
 }
 
-ConverterOptions Converter::options() const {
-    const std::lock_guard lock(mutex_);
-    return options_;
-}
-
-std::int32_t Converter::frame_size() const {
-    const std::lock_guard lock(mutex_);
-    return frame_size_;
-}
-
-frontend::Rate Converter::input_rate() const {
-    const std::lock_guard lock(mutex_);
-    return options_.in_rate;
-}
-
-frontend::Rate Converter::output_rate() const {
-    const std::lock_guard lock(mutex_);
-    return frontend::output_rate(converter_settings(options_));
-}
-
-frontend::Counters Converter::counters() const {
-    const std::lock_guard lock(mutex_);
-    return counters_;
-}
-
-py::list Converter::frames_of(std::vector<StoredPicture> pictures) const {
+py::list Converter::frames_of(std::vector<StoredPicture> pictures, const ArrayShape& shape) const {
     py::list frames;
+    if (pictures.empty()) return frames;
+    const py::dtype dtype(py::buffer_info(nullptr, shape.itemsize, shape.format, 0, {}, {}));
     for (StoredPicture& picture : pictures) {
         std::uint8_t* bytes = picture.bytes.get();
         auto memory = std::make_unique<ArrayMemory>(
@@ -173,8 +172,8 @@ py::list Converter::frames_of(std::vector<StoredPicture> pictures) const {
         });
         memory.release();
         const py::array array =
-            picture.size == shape_.bytes
-                ? py::array(shape_.dtype, shape_.shape, {}, bytes, owner)
+            picture.size == shape.bytes
+                ? py::array(dtype, shape.shape, {}, bytes, owner)
                 : py::array(py::dtype::of<std::uint8_t>(), {static_cast<py::ssize_t>(picture.size)},
                             {}, bytes, owner);
         py::object frame = array.attr("view")(frame_type_);
@@ -185,6 +184,7 @@ py::list Converter::frames_of(std::vector<StoredPicture> pictures) const {
         frame.attr("even") = converted.origin.even;
         frame.attr("odd") = converted.origin.odd;
         frame.attr("whole") = converted.origin.whole();
+        frame.attr("kind") = frontend::origin_kind(converted.origin);
         frames.append(std::move(frame));
     }
     return frames;

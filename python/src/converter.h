@@ -1,11 +1,12 @@
 #pragma once
 
-#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frontend/conversion.h"
@@ -18,7 +19,8 @@ namespace frc::python {
 
 namespace py = pybind11;
 
-// Everything a converter is told, from which its library settings are made.
+// Everything a converter is told, in the shared records, from which its library settings are
+// made.
 struct ConverterOptions {
     frontend::PictureFormat format;
     frontend::Rate in_rate;
@@ -34,46 +36,65 @@ class Converter {
   public:
     explicit Converter(const ConverterOptions& options);
 
-    py::list push(const py::buffer& frame, const py::object& start, const py::object& stop);
+    py::list push(const py::buffer& frame, std::optional<std::int64_t> start,
+                  std::optional<std::int64_t> stop);
     py::list flush();
     void reset();
-    void update(const ConverterOptions& options);
+    // Applies `change` to the current options, under the converter's lock (so that updates from
+    // two threads both take effect), without the interpreter's lock: it may touch no Python
+    // object.
+    void update(const std::function<void(ConverterOptions&)>& change);
     void close();
 
-    ConverterOptions options() const;
-    std::int32_t frame_size() const;
-    // The rates of the library's settings: the output rate is twice the input rate for field
-    // doubling.
-    frontend::Rate input_rate() const;
-    frontend::Rate output_rate() const;
-    frontend::Counters counters() const;
+    // What the getters read. Kept after close().
+    struct State {
+        ConverterOptions options;
+        std::int32_t frame_size = 0;  // bytes of one input picture
+        // The rate of the output: twice the input rate for field doubling.
+        frontend::Rate output_rate;
+        frontend::Counters counters;
+    };
+    State state() const;
 
   private:
-    // How the output arrays are shaped: like the last input array, where that has the size of
-    // an output picture, otherwise as flat bytes.
+    // How output arrays are shaped: like an input array, where that has the size of an output
+    // picture, otherwise as flat bytes. In C++ terms, so that it can be kept and copied
+    // without the interpreter's lock.
     struct ArrayShape {
-        py::dtype dtype = py::dtype::of<std::uint8_t>();
+        std::string format = "B";  // the buffer protocol's element format
+        py::ssize_t itemsize = 1;
         std::vector<py::ssize_t> shape;
         std::size_t bytes = 0;
     };
 
+    static ArrayShape shape_of(const py::buffer_info& info);
     frontend::Conversion& conversion();
-    py::list frames_of(std::vector<StoredPicture> pictures) const;
+    // Copy what the getters read from the conversion, the settings with the counters or the
+    // counters alone; called holding mutex_ (or before any other thread can see the converter).
+    void publish(const ConverterOptions& options);
+    void publish_counters();
+    py::list frames_of(std::vector<StoredPicture> pictures, const ArrayShape& shape) const;
 
-    ConverterOptions options_;
-    std::int32_t frame_size_;
+    // Under mutex_, which each call holds while it works on the stream, without the
+    // interpreter's lock.
     PictureStore store_;
     std::optional<frontend::Conversion> conversion_;
-    frontend::Counters counters_;  // as the conversion last had them; kept after close()
-    ArrayShape shape_;
-    py::object frame_type_;
+    ArrayShape last_shape_;  // of the last input array: the frames of flush() are shaped so
+
+    // The getters' copy, under a lock of its own: push holds mutex_ while the library works, and
+    // a getter waiting for it with the interpreter's lock would stall every Python thread for as
+    // long. state_mutex_ is only ever held for a copy, so a getter may wait for it with the
+    // interpreter's lock. Written holding both locks; read holding either.
+    State state_;
+    mutable std::mutex state_mutex_;
     mutable std::mutex mutex_;
+
+    py::object frame_type_;  // frc.Frame; only touched with the interpreter's lock
 };
 
 // The library settings of `options` (frames with their own times are re-timed at equal rates,
-// as frc re-times those of a timestamps file) and the byte size of one input picture.
+// as frc re-times those of a timestamps file).
 frc_v_settings converter_settings(const ConverterOptions& options);
-std::int32_t input_frame_size(const ConverterOptions& options);
 
 // The rows that `frc cadence` prints for `frames` input frames of the given rates and flags.
 std::vector<frontend::ConvertedFrame> cadence_rows(frontend::Rate in_rate, frontend::Rate out_rate,

@@ -6,68 +6,16 @@
 
 #include "arguments.h"
 #include "converter.h"
-#include "frontend/cadence.h"
+#include "converter_arguments.h"
 #include "frontend/error.h"
 #include "frontend/fourcc_names.h"
+#include "frontend/tracer.h"
 
 namespace py = pybind11;
 
 namespace frc::python {
 
 namespace {
-
-// The keyword arguments of Converter and Converter.update; None leaves a setting as it is.
-struct OptionValues {
-    py::object width, height, format, in_rate, out_rate, progressive, whole_frames,
-        keep_field_parity, field_order, field_doubling, in_stride, out_stride, in_bottom_up,
-        out_bottom_up;
-};
-
-ConverterOptions with_values(ConverterOptions options, const OptionValues& values) {
-    const auto set_size = [](const py::object& value, const char* name, std::int32_t* member) {
-        if (!value.is_none()) *member = size_argument(value, name);
-    };
-    const auto set_flag = [](const py::object& value, const char* name, bool* member) {
-        if (!value.is_none()) *member = flag_argument(value, name);
-    };
-    frontend::PictureFormat& format = options.format;
-    set_size(values.width, "width", &format.width);
-    set_size(values.height, "height", &format.height);
-    set_size(values.in_stride, "in_stride", &format.in_stride);
-    set_size(values.out_stride, "out_stride", &format.out_stride);
-    if (!values.format.is_none()) format.fourcc = fourcc_argument(values.format);
-    set_flag(values.in_bottom_up, "in_bottom_up", &format.in_bottom_up);
-    set_flag(values.out_bottom_up, "out_bottom_up", &format.out_bottom_up);
-    if (!values.in_rate.is_none()) options.in_rate = rate_argument(values.in_rate, "in_rate");
-    if (!values.out_rate.is_none()) options.out_rate = rate_argument(values.out_rate, "out_rate");
-    frontend::ConversionFlags& flags = options.flags;
-    set_flag(values.progressive, "progressive", &flags.progressive);
-    set_flag(values.whole_frames, "whole_frames", &flags.whole_frames);
-    set_flag(values.keep_field_parity, "keep_field_parity", &flags.keep_field_parity);
-    set_flag(values.field_doubling, "field_doubling", &flags.field_doubling);
-    if (!values.field_order.is_none()) {
-        if (!py::isinstance<py::str>(values.field_order))
-            throw py::type_error("field_order is 'tff' or 'bff'");
-        flags.bottom_field_first =
-            bottom_field_first_argument(values.field_order.cast<std::string>());
-    }
-    return options;
-}
-
-frontend::ConversionFlags cadence_flags(bool progressive, bool whole_frames, bool keep_field_parity,
-                                        const std::string& field_order, bool field_doubling) {
-    frontend::ConversionFlags flags;
-    flags.progressive = progressive;
-    flags.whole_frames = whole_frames;
-    flags.keep_field_parity = keep_field_parity;
-    flags.field_doubling = field_doubling;
-    flags.bottom_field_first = bottom_field_first_argument(field_order);
-    return flags;
-}
-
-py::object fraction_of(frontend::Rate rate) {
-    return py::module_::import("fractions").attr("Fraction")(rate.num, rate.den);
-}
 
 const char* parity_text(const frontend::FieldSource& field) {
     return field.parity == 0 ? "even" : "odd";
@@ -99,8 +47,9 @@ frame becomes two line-doubled field pictures. in_stride, out_stride: bytes from
 first plane to the next (None: the format's own). in_bottom_up, out_bottom_up: pictures stored
 last line first.
 
-Raises frc.Error (a ValueError) for settings the library cannot use. Usable as a context
-manager, which closes the converter at the end of the block.)";
+Raises frc.Error (a ValueError) for settings the library cannot use, TypeError for an argument
+of the wrong type (a bool or a float where an int is meant, a float for a rate). Usable as a
+context manager, which closes the converter at the end of the block.)";
 
 constexpr const char* kPushDoc =
     R"(Converts the next input frame; returns the output frames it completed.
@@ -114,8 +63,9 @@ also when the two rates are equal.
 
 Each output frame is a Frame: a numpy array of the output picture, shaped and typed as the input
 array was when that holds exactly one output picture, otherwise flat uint8 bytes; with index,
-start, stop (ticks), time (seconds), even and odd (the input Field of its even and odd lines)
-and whole. The interpreter lock is released while the library works.
+start, stop (ticks), time (seconds), even and odd (the input Field of its even and odd lines),
+whole (one whole input frame) and kind ("whole", "woven" from the fields of two input frames, or
+"field": one field of one frame). The interpreter lock is released while the library works.
 
 Raises frc.Error for a frame smaller than a picture, times out of range or a frame the library
 refuses; the converter then stands as before the call.)";
@@ -123,14 +73,15 @@ refuses; the converter then stands as before the call.)";
 constexpr const char* kFlushDoc = R"(Ends the stream; returns the output frames still due.
 
 Every output frame that starts before the end of the last input frame is given, as frc does at
-the end of a file: 240 frames of 23.976 give 300 frames of 29.97. After flush the converter takes
-no frames until reset().)";
+the end of a file: 240 frames of 23.976 give 300 frames of 29.97; they are shaped as the last
+input array was. After flush the converter takes no frames until reset().)";
 
 constexpr const char* kUpdateDoc =
     R"(New settings for the frames to come; the stream's time goes on.
 
-Takes the keyword arguments of Converter; those not given keep their values. Raises frc.Error
-when the library refuses the new settings, which leaves the old ones in force.)";
+Takes the keyword arguments of Converter; those not given (or None) keep their values. Raises
+frc.Error when the library refuses the new settings and TypeError for a value of the wrong type;
+either leaves the conversion exactly as it was.)";
 
 }  // namespace
 
@@ -173,12 +124,17 @@ PYBIND11_MODULE(_frc, m) {
             "The input field of its odd lines.")
         .def_property_readonly(
             "whole", [](const frontend::ConvertedFrame& row) { return row.origin.whole(); },
-            "True for a whole input frame, False for a frame woven from two fields.")
+            "True for one whole input frame.")
+        .def_property_readonly(
+            "kind",
+            [](const frontend::ConvertedFrame& row) { return frontend::origin_kind(row.origin); },
+            "'whole' (one whole input frame), 'woven' (fields of two input frames) or 'field' (one "
+            "field of one frame, line-doubled or on the other line parity).")
         .def("__repr__", [](const frontend::ConvertedFrame& row) {
             return "CadenceRow(index=" + std::to_string(row.index) +
                    ", start=" + std::to_string(row.start) + ", stop=" + std::to_string(row.stop) +
                    ", even=" + field_repr(row.origin.even) + ", odd=" + field_repr(row.origin.odd) +
-                   ", whole=" + (row.origin.whole() ? "True" : "False") + ")";
+                   ", kind='" + frontend::origin_kind(row.origin) + "')";
         });
 
     using frontend::FormatDescription;
@@ -203,14 +159,19 @@ PYBIND11_MODULE(_frc, m) {
 
     m.def(
         "cadence",
-        [](const py::object& in_rate, const py::object& out_rate, std::int64_t frames,
-           bool progressive, bool whole_frames, bool keep_field_parity,
-           const std::string& field_order, bool field_doubling) {
-            return cadence_rows(rate_argument(in_rate, "in_rate"),
-                                rate_argument(out_rate, "out_rate"),
-                                cadence_flags(progressive, whole_frames, keep_field_parity,
-                                              field_order, field_doubling),
-                                frames);
+        [](const Argument<"in_rate", RateValue>& in_rate,
+           const Argument<"out_rate", RateValue>& out_rate, const Argument<"frames", Count>& frames,
+           const Argument<"progressive", Flag>& progressive,
+           const Argument<"whole_frames", Flag>& whole_frames,
+           const Argument<"keep_field_parity", Flag>& keep_field_parity,
+           const Argument<"field_order", FieldOrder>& field_order,
+           const Argument<"field_doubling", Flag>& field_doubling) {
+            const frontend::ConversionFlags flags{.progressive = progressive.value,
+                                                  .whole_frames = whole_frames.value,
+                                                  .keep_field_parity = keep_field_parity.value,
+                                                  .field_doubling = field_doubling.value,
+                                                  .bottom_field_first = field_order.value};
+            return cadence_rows(in_rate.value, out_rate.value, flags, frames.value);
         },
         py::arg("in_rate"), py::arg("out_rate"), py::arg("frames") = 10, py::kw_only(),
         py::arg("progressive") = false, py::arg("whole_frames") = false,
@@ -220,92 +181,66 @@ PYBIND11_MODULE(_frc, m) {
         "`frames` input frames, found without any video, as frc cadence shows it. The flags are "
         "those of Converter; out_rate is not used with field_doubling.");
 
-    py::class_<Converter>(m, "Converter", kConverterDoc)
-        .def(py::init([](const py::object& width, const py::object& height,
-                         const py::object& format, const py::object& in_rate,
-                         const py::object& out_rate, const py::object& progressive,
-                         const py::object& whole_frames, const py::object& keep_field_parity,
-                         const py::object& field_order, const py::object& field_doubling,
-                         const py::object& in_stride, const py::object& out_stride,
-                         const py::object& in_bottom_up, const py::object& out_bottom_up) {
-                 if (width.is_none() || height.is_none())
-                     throw py::type_error("width and height are required");
-                 const OptionValues values{
-                     width,        height,         format,       in_rate,
-                     out_rate,     progressive,    whole_frames, keep_field_parity,
-                     field_order,  field_doubling, in_stride,    out_stride,
-                     in_bottom_up, out_bottom_up};
-                 return std::make_unique<Converter>(with_values({}, values));
-             }),
-             py::arg("width"), py::arg("height"), py::arg("format") = "I420",
-             py::arg("in_rate") = "24000/1001", py::arg("out_rate") = "30000/1001", py::kw_only(),
-             py::arg("progressive") = false, py::arg("whole_frames") = false,
-             py::arg("keep_field_parity") = false, py::arg("field_order") = "tff",
-             py::arg("field_doubling") = false, py::arg("in_stride") = py::none(),
-             py::arg("out_stride") = py::none(), py::arg("in_bottom_up") = false,
-             py::arg("out_bottom_up") = false)
-        .def("push", &Converter::push, py::arg("frame"), py::arg("start") = py::none(),
-             py::arg("stop") = py::none(), kPushDoc)
+    using Counters = frontend::Counters;
+    // Each counter's getter: the member of the converter's Counters that it reads.
+    const auto counter = [](std::int64_t Counters::*member) {
+        return [member](const Converter& self) { return self.state().counters.*member; };
+    };
+
+    py::class_<Converter> converter(m, "Converter", kConverterDoc);
+    converter_arguments::Table::def_init(converter);
+    converter
+        .def(
+            "push",
+            [](Converter& self, const py::buffer& frame,
+               const std::optional<Argument<"start", Ticks>>& start,
+               const std::optional<Argument<"stop", Ticks>>& stop) {
+                const auto ticks = [](const auto& time) {
+                    return time ? std::optional(time->value) : std::nullopt;
+                };
+                return self.push(frame, ticks(start), ticks(stop));
+            },
+            py::arg("frame"), py::arg("start") = py::none(), py::arg("stop") = py::none(), kPushDoc)
         .def("flush", &Converter::flush, kFlushDoc)
         .def("reset", &Converter::reset,
              "Starts a new stream (after a seek): times begin again at 0, nothing of the old "
-             "stream shows in the new one, and the counters start from 0.")
-        .def(
-            "update",
-            [](Converter& self, const py::object& width, const py::object& height,
-               const py::object& format, const py::object& in_rate, const py::object& out_rate,
-               const py::object& progressive, const py::object& whole_frames,
-               const py::object& keep_field_parity, const py::object& field_order,
-               const py::object& field_doubling, const py::object& in_stride,
-               const py::object& out_stride, const py::object& in_bottom_up,
-               const py::object& out_bottom_up) {
-                const OptionValues values{
-                    width,        height,         format,       in_rate,
-                    out_rate,     progressive,    whole_frames, keep_field_parity,
-                    field_order,  field_doubling, in_stride,    out_stride,
-                    in_bottom_up, out_bottom_up};
-                self.update(with_values(self.options(), values));
-            },
-            py::kw_only(), py::arg("width") = py::none(), py::arg("height") = py::none(),
-            py::arg("format") = py::none(), py::arg("in_rate") = py::none(),
-            py::arg("out_rate") = py::none(), py::arg("progressive") = py::none(),
-            py::arg("whole_frames") = py::none(), py::arg("keep_field_parity") = py::none(),
-            py::arg("field_order") = py::none(), py::arg("field_doubling") = py::none(),
-            py::arg("in_stride") = py::none(), py::arg("out_stride") = py::none(),
-            py::arg("in_bottom_up") = py::none(), py::arg("out_bottom_up") = py::none(), kUpdateDoc)
+             "stream shows in the new one, and the counters start from 0.");
+    converter_arguments::Table::def_update(converter, "update", kUpdateDoc);
+    converter
         .def("close", &Converter::close,
-             "Frees the library's instances; the converter takes no more calls but its counters.")
-        .def("__enter__", [](py::object self) { return self; })
+             "Frees the library's instances; the converter takes no more calls but its getters.")
+        .def(
+            "__enter__", [](Converter& self) -> Converter& { return self; },
+            py::return_value_policy::reference)
         .def(
             "__exit__",
             [](Converter& self, const py::object&, const py::object&, const py::object&) {
                 self.close();
             },
             py::arg("exc_type"), py::arg("exc_value"), py::arg("traceback"))
-        .def_property_readonly("frame_size", &Converter::frame_size, "Bytes of one input picture.")
         .def_property_readonly(
-            "in_rate", [](const Converter& self) { return fraction_of(self.input_rate()); },
-            "The input rate, as a fractions.Fraction.")
+            "frame_size", [](const Converter& self) { return self.state().frame_size; },
+            "Bytes of one input picture.")
         .def_property_readonly(
-            "out_rate", [](const Converter& self) { return fraction_of(self.output_rate()); },
-            "The output rate, as a fractions.Fraction: twice the input rate for field doubling.")
+            "in_rate", [](const Converter& self) { return Fraction{self.state().options.in_rate}; },
+            "The input rate.")
         .def_property_readonly(
-            "frames_in", [](const Converter& self) { return self.counters().in; },
-            "Input frames taken in this stream.")
-        .def_property_readonly(
-            "frames_out", [](const Converter& self) { return self.counters().out; },
-            "Output frames given in this stream.")
-        .def_property_readonly(
-            "whole", [](const Converter& self) { return self.counters().whole; },
-            "Output frames that are one whole input frame.")
-        .def_property_readonly(
-            "woven", [](const Converter& self) { return self.counters().woven; },
-            "Output frames woven from the fields of two input frames.")
-        .def_property_readonly(
-            "dropped", [](const Converter& self) { return self.counters().dropped; },
-            "Input frames that no output frame shows.")
+            "out_rate", [](const Converter& self) { return Fraction{self.state().output_rate}; },
+            "The output rate: twice the input rate for field doubling.")
+        .def_property_readonly("frames_in", counter(&Counters::in),
+                               "Input frames taken in this stream.")
+        .def_property_readonly("frames_out", counter(&Counters::out),
+                               "Output frames given in this stream.")
+        .def_property_readonly("whole", counter(&Counters::whole),
+                               "Output frames that are one whole input frame.")
+        .def_property_readonly("woven", counter(&Counters::woven),
+                               "Output frames woven from the fields of two input frames.")
+        .def_property_readonly("duplicate", counter(&Counters::duplicate),
+                               "Output frames that show only input frames shown before.")
+        .def_property_readonly("dropped", counter(&Counters::dropped),
+                               "Input frames that no output frame shows.")
         .def("__repr__", [](const Converter& self) {
-            const ConverterOptions options = self.options();
+            const ConverterOptions options = self.state().options;
             return "Converter(" + std::to_string(options.format.width) + "x" +
                    std::to_string(options.format.height) + " " +
                    frontend::fourcc_text(options.format.fourcc) + ", " +

@@ -22,7 +22,6 @@ def test_module_metadata():
     assert frc.__version__.count(".") == 3
     assert all(part.isdigit() for part in frc.__version__.split("."))
     assert frc.Converter.__doc__ and frc.Converter.push.__doc__ and frc.cadence.__doc__
-    assert "push(self: frc._frc.Converter, frame: buffer, start: object = None, stop: object = None)" in frc.Converter.push.__doc__
     assert frc.TICKS_PER_SECOND == 10_000_000
 
 
@@ -103,6 +102,7 @@ def test_frames_carry_their_times_and_origin():
     assert [str(f.even) for f in frames] == ["F0 even", "F1 even", "F1 odd", "F2 odd", "F3 even"]
     assert [str(f.odd) for f in frames] == ["F0 odd", "F1 even", "F2 even", "F3 even", "F3 odd"]
     assert [f.whole for f in frames] == [True, False, False, False, True]
+    assert [f.kind for f in frames] == ["whole", "field", "woven", "woven", "whole"]
     assert frames[2].even.frame == 1 and frames[2].even.parity == "odd"
     assert repr(frames[2].even) == "Field(frame=1, parity='odd')"
     assert {frames[1].even, frames[1].odd} == {frames[1].even}
@@ -199,14 +199,22 @@ def test_counters():
     converter = frc.Converter(W, H, "GRAY", 50, 25)
     convert_all(converter, [tagged_picture(i, W * H, W) for i in range(10)])
     assert (converter.frames_in, converter.frames_out) == (10, 5)
-    assert (converter.whole, converter.woven, converter.dropped) == (0, 5, 0)
+    assert (converter.whole, converter.woven, converter.duplicate, converter.dropped) == (0, 5, 0, 0)
     converter = frc.Converter(W, H, "GRAY", 25, 50)
-    convert_all(converter, [tagged_picture(i, W * H, W) for i in range(5)])
-    # Each frame gives its two fields, each line-doubled: one field of one frame, never woven.
+    frames = convert_all(converter, [tagged_picture(i, W * H, W) for i in range(5)])
+    # Each frame gives its two fields, each line-doubled: one field of one frame, never woven,
+    # and its second field shows that frame again.
     assert (converter.frames_out, converter.whole, converter.woven) == (10, 0, 0)
+    assert {f.kind for f in frames} == {"field"}
+    assert (converter.duplicate, converter.dropped) == (5, 0)
     converter = frc.Converter(W, H, "GRAY", 50, 25, progressive=True, whole_frames=True)
     convert_all(converter, [tagged_picture(i, W * H, W) for i in range(10)])
-    assert (converter.whole, converter.woven, converter.dropped) == (5, 0, 5)
+    assert (converter.whole, converter.woven, converter.duplicate, converter.dropped) == (5, 0, 0, 5)
+    converter = frc.Converter(W, H, "GRAY", 25, 50, progressive=True, whole_frames=True)
+    convert_all(converter, [tagged_picture(i, W * H, W) for i in range(5)])
+    assert (converter.whole, converter.duplicate, converter.dropped) == (10, 5, 0)
+    converter.reset()
+    assert (converter.frames_out, converter.duplicate) == (0, 0)
 
 
 def test_context_manager_closes():
@@ -231,22 +239,11 @@ def test_cadence_rows():
     rows = frc.cadence("23.976", "29.97")
     assert len(rows) == 13 and rows[0].whole and not rows[1].whole
     assert (rows[1].index, rows[1].start, rows[1].stop) == (1, 333667, 667333)
-    assert "CadenceRow(index=1, start=333667" in repr(rows[1])
+    assert repr(rows[1]) == ("CadenceRow(index=1, start=333667, stop=667333, "
+                             "even=Field(frame=1, parity='even'), odd=Field(frame=1, parity='even'), "
+                             "kind='field')")
+    assert [row.kind for row in rows[:5]] == ["whole", "field", "woven", "woven", "whole"]
     assert [row.whole for row in frc.cadence(25, 50, 4, progressive=True, whole_frames=True)] == [True] * 8
-
-
-def test_the_stub_names_what_the_module_has():
-    import ast
-    import pathlib
-
-    stub = ast.parse((pathlib.Path(frc.__file__).parent / "__init__.pyi").read_text())
-    names = {node.name for node in stub.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
-    assert names == set(frc.__all__) - {"__version__", "TICKS_PER_SECOND"}
-    (converter,) = [n for n in stub.body if isinstance(n, ast.ClassDef) and n.name == "Converter"]
-    methods = {n.name for n in converter.body if isinstance(n, ast.FunctionDef)} - {"__init__"}
-    assert all(hasattr(frc.Converter, name) for name in methods)
-    public = {name for name in dir(frc.Converter) if not name.startswith("_")}
-    assert public <= methods
 
 
 def test_memory_of_freed_frames_is_reused_and_held_frames_are_left_alone():

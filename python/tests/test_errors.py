@@ -46,20 +46,51 @@ def test_bad_settings(arguments, message):
         converter(**arguments)
 
 
-@pytest.mark.parametrize("arguments, message", [
+WRONG_TYPES = [
     (dict(in_rate=29.97), "in_rate is a str such as '30000/1001' or '29.97', a fractions.Fraction "
                           "or an int, not float"),
-    (dict(out_rate=None), None),
+    (dict(out_rate=True), "out_rate is a str .* not bool"),
     (dict(format=4.0), "format is a str"),
+    (dict(format=True), "format is a str .* not bool"),
     (dict(width="16"), "width is an int, not str"),
+    (dict(width=True), "width is an int, not bool"),
+    (dict(width=numpy.bool_(True)), "width is an int, not bool"),
+    (dict(height=16.0), "height is an int, not float"),
     (dict(in_stride=8.0), "in_stride is an int, not float"),
     (dict(progressive="yes"), "progressive is a bool, not str"),
+    (dict(progressive=1), "progressive is a bool, not int"),
+    (dict(field_order=1), "field_order is 'tff' or 'bff', not int"),
+]
+
+
+@pytest.mark.parametrize("arguments, message", WRONG_TYPES + [
+    # None is no value of Converter()'s arguments but of the strides
+    (dict(out_rate=None), "out_rate is a str .* not NoneType"),
+    (dict(height=None), "height is an int, not NoneType"),
 ])
 def test_wrong_types(arguments, message):
-    if arguments.get("out_rate", 1) is None:
-        return  # None keeps the default: not an error
     with pytest.raises(TypeError, match=message):
         converter(**arguments)
+
+
+@pytest.mark.parametrize("arguments, message", WRONG_TYPES)
+def test_wrong_types_in_update(arguments, message):
+    c = converter(out_rate=50)
+    frames = c.push(tagged_picture(0, c.frame_size, 16))
+    with pytest.raises(TypeError, match=message):
+        c.update(**arguments)
+    frames += c.push(tagged_picture(1, c.frame_size, 16)) + c.flush()
+    assert [f.start for f in frames] == [0, 200_000, 400_000, 600_000]
+
+
+def test_integers_and_bools_of_numpy_are_taken():
+    c = converter(width=numpy.int64(32), height=numpy.uint16(8), progressive=numpy.bool_(True),
+                  in_stride=numpy.int32(32))
+    assert c.frame_size == 32 * 8 * 3 // 2
+    c.update(width=numpy.int8(16), in_stride=numpy.int64(16), field_doubling=numpy.bool_(False))
+    assert c.frame_size == 16 * 8 * 3 // 2
+    assert len(frc.cadence(25, 50, numpy.int64(3), whole_frames=numpy.bool_(True),
+                           progressive=True)) == 6
 
 
 def test_frame_smaller_than_a_picture():
@@ -135,6 +166,39 @@ def test_refused_update_keeps_the_old_settings():
     assert c.frame_size == 16 * 8 * 3 // 2
     frames += c.push(tagged_picture(1, c.frame_size, 16)) + c.flush()
     assert [f.start for f in frames] == [0, 200_000, 400_000, 600_000]
+
+
+@pytest.mark.parametrize("arguments, error", [
+    (dict(field_doubling=True, in_rate="1/2000000000"), frc.Error),
+    (dict(out_rate="1/2000000000"), frc.Error),
+    (dict(width=15), frc.Error),
+    (dict(format="NV12", height=7), frc.Error),
+    (dict(width=32, in_stride=-1), frc.Error),
+    (dict(width=32, progressive="yes"), TypeError),
+    (dict(width=32, speed=2), TypeError),
+])
+def test_a_refused_update_leaves_the_conversion_as_it_was(arguments, error):
+    # 23.976 to 29.97 weaves fields of neighbouring frames, so the library holds frames of the
+    # stream: a refused update that disturbed them, or the stream's time, shows in what follows,
+    # also after a valid update.
+    pictures = [tagged_picture(i, 16 * 8 * 3 // 2, 16) for i in range(10)]
+
+    def convert(refused):
+        c = converter(in_rate="24000/1001", out_rate="30000/1001")
+        frames = []
+        for index, picture in enumerate(pictures):
+            frames += c.push(picture)
+            if index == 3 and refused:
+                with pytest.raises(error):
+                    c.update(**arguments)
+            if index == 6:
+                c.update(out_rate=25)
+        frames += c.flush()
+        seen = [(f.index, f.start, f.stop, str(f.even), str(f.odd), f.shape, f.tobytes())
+                for f in frames]
+        return seen, (c.frames_in, c.frames_out, c.woven, c.dropped), repr(c), c.frame_size
+
+    assert convert(refused=True) == convert(refused=False)
 
 
 def test_push_after_flush_and_after_close():

@@ -79,6 +79,7 @@ def expect_same_frames(frames, pictures, timings):
                                                          row["even_field"]), where
         assert (frame.odd.frame, frame.odd.parity) == (int(row["odd_frame"]),
                                                        row["odd_field"]), where
+        assert frame.kind == row["kind"], where
         assert frame.whole == (row["kind"] == "whole"), where
         assert frame.tobytes() == picture, f"{where}: {describe(frame)} against {describe(picture)}"
 
@@ -95,6 +96,17 @@ def test_frames_equal_frc(frc_tool, tmp_path, name, arguments, frc_flags, count)
     assert converter.frames_out == len(timings)
     kinds = [row["kind"] for row in timings]
     assert (converter.whole, converter.woven) == (kinds.count("whole"), kinds.count("woven"))
+    assert converter.duplicate == duplicates(timings)
+
+
+def duplicates(timings):
+    """Output frames that show no input frame after those shown before, counted from the rows."""
+    count, shown = 0, -1
+    for row in timings:
+        latest = max(int(row["even_frame"]), int(row["odd_frame"]))
+        count += latest <= shown
+        shown = max(shown, latest)
+    return count
 
 
 def test_240_film_frames_give_300_ntsc_frames_as_frc(frc_tool, tmp_path):
@@ -125,6 +137,7 @@ def test_own_times_equal_frc_timestamps(frc_tool, tmp_path):
     assert converter.dropped > 0
     shown = [frame.even.frame for frame in frames]
     assert len(shown) != len(set(shown)), "the gap is filled by showing a frame again"
+    assert converter.duplicate == duplicates(timings) > 0
 
 
 def frc_cadence_rows(frc_tool, arguments):
@@ -150,10 +163,9 @@ def test_cadence_rows_equal_frc_cadence(frc_tool, module_arguments, frc_argument
     if "frames" not in module_arguments:
         frc_arguments = frc_arguments + ["--frames", "10"]
     rows = frc.cadence(**module_arguments)
-    got = [(r.index, r.start, r.stop, str(r.even), str(r.odd),
-            "whole" if r.whole else "woven" if r.even.frame != r.odd.frame else "field")
-           for r in rows]
+    got = [(r.index, r.start, r.stop, str(r.even), str(r.odd), r.kind) for r in rows]
     assert got == frc_cadence_rows(frc_tool, frc_arguments)
+    assert all(r.whole == (r.kind == "whole") for r in rows)
 
 
 def test_formats_are_the_table_frc_prints(frc_tool):
