@@ -76,8 +76,11 @@ Conversion::Instances Conversion::make_instances(const frc_v_settings& library) 
 
 void Conversion::take_settings(const frc_v_settings& settings, const frc_v_settings& library,
                                Instances instances) {
-    const Rate output = output_rate(settings);
-    if (!clock_ || output != grid_.rate) clock_.reset();
+    // The output clock's pattern is that of the library's output rate pair.
+    if (library.out_rate_num != library_settings_.out_rate_num ||
+        library.out_rate_den != library_settings_.out_rate_den) {
+        clock_.reset();
+    }
     settings_ = settings;
     library_settings_ = library;
     frame_size_ = input_layout(settings).frame_size;
