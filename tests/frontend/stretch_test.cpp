@@ -174,6 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
         StretchCase{"ThirtyToOne", {30, 1}, Rate{1, 1}, {}, 60},
         StretchCase{"OneToSixty", {1, 1}, Rate{60, 1}, {}, 12},
         StretchCase{"OddRates", {2997, 100}, Rate{12345, 678}, {}, 12},
+        // Pairs whose frames a clock started at the wrong output frame would change.
+        StretchCase{"SixtyToNtsc", {60000, 1001}, Rate{30000, 1001}, {}, 12},
+        StretchCase{"TwentyFourToThirty", {24, 1}, Rate{30, 1}, {}, 12},
+        StretchCase{
+            "HundredTwentyToTwentyFour", {120, 1}, Rate{24, 1}, flags(true, true, false, false), 6},
+        StretchCase{"FortyEightToFifteen", {48, 1}, Rate{15, 1}, {}, 12},
         StretchCase{
             "DoublingNtsc", {30000, 1001}, std::nullopt, flags(false, false, false, true), 12},
         StretchCase{"DoublingPal", {25, 1}, std::nullopt, flags(false, false, false, true), 12}),
