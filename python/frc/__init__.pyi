@@ -5,6 +5,11 @@ from typing import Any, Optional, SupportsIndex, Union
 
 import numpy
 
+# Converting files: typed in the package's own Python, re-exported here.
+from ._files import ConversionError as ConversionError
+from ._files import FileConversion as FileConversion
+from ._files import convert_file as convert_file
+
 __version__: str
 TICKS_PER_SECOND: int
 
