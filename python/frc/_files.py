@@ -336,7 +336,7 @@ def convert_file(input: PathLike, output: PathLike, rate: Any = None, *,
                  field_doubling=field_doubling)
     given_in_rate, out_rate = _converter_settings(rate, in_rate, flags)
     if codec is not None:
-        _media.encoder_codec(codec, _media.DEFAULT_CODEC)
+        _media.encoders(codec, _media.DEFAULT_CODEC)
     if chunk_seconds is not None and not chunk_seconds > 0:
         raise Error(f"chunk_seconds must be above 0, not {chunk_seconds}")
     input_path = os.path.abspath(os.fspath(input))
@@ -352,7 +352,7 @@ def convert_file(input: PathLike, output: PathLike, rate: Any = None, *,
             raise ConversionError(f"cannot convert {input_path}: {error}") from None
         except av.FFmpegError as error:
             raise _file_error(error, f"cannot read {input_path}") from None
-        encoder = _media.encoder_codec(codec, clip.codec)
+        candidates = _media.encoders(codec, clip.codec)
         with _PartialOutput(output_path) as partial:
             try:
                 target = av.open(partial.path, "w")
@@ -360,7 +360,7 @@ def convert_file(input: PathLike, output: PathLike, rate: Any = None, *,
                 raise Error(f"cannot tell the format of {output_path} from its name") from None
             with target:
                 try:
-                    result = _convert(source, clip, target, encoder, out_rate, flags, client,
+                    result = _convert(source, clip, target, candidates, out_rate, flags, client,
                                       chunk_seconds, progress, input_path)
                 except av.FFmpegError as error:
                     raise ConversionError(f"cannot convert {input_path}: {error}") from None
@@ -376,27 +376,24 @@ def _file_error(error: BaseException, what: str) -> OSError:
     return kind(f"{what}: {getattr(error, 'strerror', None) or error}")
 
 
-def _convert(source: Any, clip: _media.Clip, target: Any, encoder: Any, out_rate: Fraction,
-             flags: dict[str, Any], client: Any, chunk_seconds: Optional[float],
-             progress: bool, input_path: str) -> dict[str, Any]:
+def _convert(source: Any, clip: _media.Clip, target: Any, candidates: list[Any],
+             out_rate: Fraction, flags: dict[str, Any], client: Any,
+             chunk_seconds: Optional[float], progress: bool, input_path: str) -> dict[str, Any]:
     """Converts into the open `target`; returns the FileConversion's counts."""
     try:
         planner = Converter(clip.width, clip.height, clip.fourcc, clip.rate, out_rate, **flags)
     except Error as error:
         raise ConversionError(f"cannot convert {input_path}: {error}") from None
     out_rate = planner.out_rate
-    video = _media.video_settings(
-        encoder, clip, out_rate, planner.out_field_order,
-        bit_rate=source.streams.video[clip.video_index].codec_context.bit_rate or 0,
-        global_header=target.format.global_header)
+    copied = _media.copied_streams(source)
+    video = _media.output_video(
+        candidates, clip, out_rate, planner.out_field_order,
+        source.streams.video[clip.video_index].codec_context.bit_rate or 0, target, copied)
     job = Job(input=input_path, clip=clip, out_rate=out_rate, flags=flags, video=video,
               first_pts=_media.first_output_pts(clip, out_rate))
     target.metadata.update(source.metadata)
     expected = clip.frames or (round(clip.duration * clip.rate) if clip.duration else 0)
     bar = _progress_bar(round(expected * out_rate / clip.rate), progress)
-
-    copied = _media.copied_streams(source)
-    _media.check_output(target.format.name, video, copied)
 
     def copy_streams() -> _Interleaver:
         # After the video stream, which the stretches make where they are joined.
@@ -427,7 +424,7 @@ def _convert(source: Any, clip: _media.Clip, target: Any, encoder: Any, out_rate
             with contextlib.closing(encoded):
                 reports = _join(encoded, target, video, copy_streams, bar.update)
     return dict(
-        in_rate=clip.rate, out_rate=out_rate, codec=encoder.name,
+        in_rate=clip.rate, out_rate=out_rate, codec=video.codec,
         field_order=planner.out_field_order, frames_in=max(r.end_frame for r in reports),
         frames_out=sum(r.frames_out for r in reports), whole=sum(r.whole for r in reports),
         woven=sum(r.woven for r in reports), copied_streams=len(copied),

@@ -87,18 +87,21 @@ def picture(frame: Any, clip: Clip) -> numpy.ndarray:
     return frame.to_ndarray(format=clip.pix_fmt)
 
 
-def encoder_codec(codec: Optional[str], clip_codec: str) -> av.codec.Codec:
-    """The encoder asked for, or the input's codec where PyAV can encode it, else H.264. Raises
-    Error for a codec that PyAV does not know."""
+def encoders(codec: Optional[str], clip_codec: str) -> list[Any]:
+    """The encoders to try, in order: the one asked for, or else the input's codec where PyAV can
+    encode it and H.264. Raises Error for a codec that PyAV does not know."""
     if codec is not None:
         try:
-            return av.codec.Codec(codec, "w")
+            return [av.codec.Codec(codec, "w")]
         except (ValueError, RuntimeError):
             raise Error(f"unknown codec '{codec}': `ffmpeg -encoders` lists those at hand") from None
-    try:
-        return av.codec.Codec(clip_codec, "w")
-    except (ValueError, RuntimeError):
-        return av.codec.Codec(DEFAULT_CODEC, "w")
+    found = []
+    for name in (clip_codec, DEFAULT_CODEC):
+        try:
+            found.append(av.codec.Codec(name, "w"))
+        except (ValueError, RuntimeError):
+            pass
+    return found
 
 
 def encoder_options(codec: av.codec.Codec, interlace: str) -> dict[str, str]:
@@ -177,6 +180,22 @@ def check_output(format_name: str, settings: VideoSettings, copied: list[Any]) -
         add_video_stream(container, settings)
         for stream in copied:
             copy_stream(container, stream)
+
+
+def output_video(candidates: list[Any], clip: Clip, rate: Fraction, interlace: str,
+                 bit_rate: int, target: Any, copied: list[Any]) -> VideoSettings:
+    """The output's video settings with the first of the candidate encoders that the target's
+    format holds (with the copied streams); raises the last one's Error where it holds none."""
+    for index, codec in enumerate(candidates):
+        settings = video_settings(codec, clip, rate, interlace, bit_rate,
+                                  target.format.global_header)
+        try:
+            check_output(target.format.name, settings, copied)
+            return settings
+        except Error:
+            if index == len(candidates) - 1:
+                raise
+    raise Error("no encoder at hand")
 
 
 def add_joined_video_stream(container: Any, box: bytes, settings: VideoSettings) -> Any:
