@@ -9,8 +9,6 @@ from fractions import Fraction
 import numpy
 import pytest
 
-import frc
-
 
 def tagged_picture(frame, size, line_length):
     """A picture of `size` bytes whose every line (of `line_length` bytes) says which frame and
