@@ -6,6 +6,7 @@ from __future__ import annotations
 import argparse
 import contextlib
 import logging
+import signal
 import sys
 from typing import Any, Iterator, NoReturn, Optional, Sequence
 
@@ -92,9 +93,15 @@ def _client(arguments: argparse.Namespace) -> Iterator[Optional[Any]]:
         yield client
 
 
+def _stop(signal_number: int, frame: Any) -> NoReturn:
+    # Ends the run as an interrupt does, so that the output's temporary file is removed.
+    raise SystemExit(128 + signal_number)
+
+
 def main(argv: Optional[Sequence[str]] = None) -> int:
     parser = _parser()
     arguments = parser.parse_args(argv)
+    signal.signal(signal.SIGTERM, _stop)
     if arguments.rate is None and not arguments.field_doubling:
         parser.error("--rate is needed (or --field-doubling)")
     if arguments.whole_frames and not arguments.progressive:

@@ -2,8 +2,10 @@
 with ffprobe and PyAV as a player would read them."""
 
 import os
+import signal
 import subprocess
 import sys
+import time
 from fractions import Fraction
 
 import pytest
@@ -161,3 +163,17 @@ def test_the_api_raises_what_the_command_line_reports(film, tmp_path):
     with pytest.raises(frc.Error, match="in_rate is a str"):
         frc.convert_file(film, tmp_path / "out.mp4", "25", in_rate=23.976)
     assert not (tmp_path / "out.mp4").exists()
+
+
+def test_a_run_stopped_in_the_middle_leaves_nothing(tmp_path, ffmpeg):
+    film = make_clip(tmp_path / "long.mp4", "24000/1001", 480, audio=False)
+    output = tmp_path / "out.mkv"
+    before = folder_listing(tmp_path)
+    process = subprocess.Popen([sys.executable, "-m", "frc", film, output, "--rate", "25", "-q",
+                                "--codec", "ffv1"], stderr=subprocess.DEVNULL)
+    partial = f".out.partial-{process.pid}.mkv"
+    while process.poll() is None and partial not in os.listdir(tmp_path):
+        time.sleep(0.01)
+    process.send_signal(signal.SIGTERM)
+    assert process.wait(timeout=30) == 128 + signal.SIGTERM
+    assert folder_listing(tmp_path) == before
