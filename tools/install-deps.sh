@@ -10,6 +10,8 @@ packages=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 googletest wine64
   # the Python module, its tests and its example
   python3-dev pybind11-dev python3-numpy python3-pytest python3-av python3-tqdm
+  # python3 -m frc on a cluster, and its tests (a scheduler and workers on the loopback address)
+  python3-distributed
   # mypy's stubtest (python3 -m mypy.stubtest), which checks the stub against the module
   python3-mypy
   # the frcrate GStreamer element, and the elements and tools its tests run

@@ -6,6 +6,10 @@
 The pictures go through the converter as 4:2:0 (I420) arrays; the output has the input's size
 and the rate given, and as many frames as frc gives for the clip: every output frame that starts
 before the end of the last input frame. A progress bar shows on a terminal (with tqdm).
+
+This is the converter's loop at its plainest: the video alone, encoded as the codec does by
+default. `python3 -m frc` (frc.convert_file) converts files for use: it copies the sound and
+subtitles, signals woven output as interlaced, and converts on a Dask cluster too.
 """
 
 import argparse

@@ -5,6 +5,11 @@ from typing import Any, Optional, SupportsIndex, Union
 
 import numpy
 
+# Converting files: typed in the package's own Python, re-exported here.
+from ._files import ConversionError as ConversionError
+from ._files import FileConversion as FileConversion
+from ._files import convert_file as convert_file
+
 __version__: str
 TICKS_PER_SECOND: int
 
@@ -95,6 +100,9 @@ class Converter(metaclass=_pybind11_type):
         out_stride: Optional[int] = None,
         in_bottom_up: bool = False,
         out_bottom_up: bool = False,
+        first_frame: int = 0,
+        start: int = 0,
+        end: Optional[int] = None,
     ) -> None: ...
     def push(
         self,
@@ -103,7 +111,13 @@ class Converter(metaclass=_pybind11_type):
         stop: Optional[SupportsIndex] = None,
     ) -> list[Frame]: ...
     def flush(self) -> list[Frame]: ...
-    def reset(self) -> None: ...
+    def reset(
+        self,
+        *,
+        first_frame: Optional[int] = None,
+        start: Optional[int] = None,
+        end: Optional[int] = None,
+    ) -> None: ...
     def update(
         self,
         *,
@@ -122,6 +136,7 @@ class Converter(metaclass=_pybind11_type):
         in_bottom_up: Optional[bool] = None,
         out_bottom_up: Optional[bool] = None,
     ) -> None: ...
+    def frames_needed(self, clip_frames: Optional[int] = None) -> tuple[int, Optional[int]]: ...
     def close(self) -> None: ...
     def __enter__(self) -> "Converter": ...
     def __exit__(self, exc_type: object, exc_value: object, traceback: object) -> None: ...
@@ -131,6 +146,16 @@ class Converter(metaclass=_pybind11_type):
     def in_rate(self) -> Fraction: ...
     @property
     def out_rate(self) -> Fraction: ...
+    @property
+    def out_field_order(self) -> str: ...  # "progressive", "tff" or "bff"
+    @property
+    def first_frame(self) -> int: ...
+    @property
+    def start(self) -> int: ...
+    @property
+    def end(self) -> Optional[int]: ...
+    @property
+    def complete(self) -> bool: ...
     @property
     def frames_in(self) -> int: ...
     @property

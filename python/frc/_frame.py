@@ -11,8 +11,8 @@ _ATTRIBUTES = ("index", "start", "stop", "even", "odd", "whole", "kind")
 class Frame(numpy.ndarray):
     """One output frame: the picture as a numpy array, and where and when it belongs.
 
-    index: the output frame's number in the stream. start, stop: its times in 100 ns ticks from
-    the start of the stream; time: start in seconds. even, odd: the input Field that its even and
+    index: the output frame's number in a conversion of the whole clip. start, stop: its times in
+    100 ns ticks on the clip's timeline; time: start in seconds. even, odd: the input Field that its even and
     its odd lines come from. whole: True when it is one whole input frame. kind: "whole", "woven"
     (from the fields of two input frames) or "field" (one field of one input frame, line-doubled
     or moved to the other line parity). Views and slices of a frame keep these attributes.

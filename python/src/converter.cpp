@@ -30,6 +30,14 @@ frc_frame_times frame_times(std::optional<std::int64_t> start, std::optional<std
     return times;
 }
 
+// A stretch as a clip has one: from its first frame on, ending no earlier than it starts.
+void check_stretch(const frontend::Stretch& stretch) {
+    if (stretch.first_frame < 0) throw frontend::Error("first_frame must not be negative");
+    if (stretch.from < 0) throw frontend::Error("start must not be negative: a clip starts at 0");
+    if (stretch.to && *stretch.to < stretch.from)
+        throw frontend::Error("the stretch ends before it starts: end is below start");
+}
+
 }  // namespace
 
 frc_v_settings converter_settings(const ConverterOptions& options) {
@@ -43,7 +51,9 @@ frc_v_settings converter_settings(const ConverterOptions& options) {
 Converter::Converter(const ConverterOptions& options)
     : store_(std::make_shared<PicturePool>()),
       frame_type_(py::module_::import("frc._frame").attr("Frame")) {
-    conversion_.emplace(converter_settings(options), store_);
+    check_stretch(options.stretch);
+    conversion_.emplace(converter_settings(options), store_, frontend::Conversion::FrameHandler{},
+                        options.stretch);
     publish(options);
 }
 
@@ -68,18 +78,26 @@ frontend::Conversion& Converter::conversion() {
     return *conversion_;
 }
 
+const frontend::Conversion& Converter::conversion() const {
+    if (!conversion_) throw frontend::Error("the converter is closed");
+    return *conversion_;
+}
+
 void Converter::publish(const ConverterOptions& options) {
     const frontend::Conversion& stream = *conversion_;
     const std::lock_guard lock(state_mutex_);
     state_.options = options;
     state_.frame_size = stream.frame_size();
     state_.output_rate = frontend::output_rate(stream.settings());
+    state_.interlace = frontend::output_interlace(stream.settings());
     state_.counters = stream.counters();
+    state_.complete = stream.complete();
 }
 
-void Converter::publish_counters() {
+void Converter::publish_progress() {
     const std::lock_guard lock(state_mutex_);
     state_.counters = conversion_->counters();
+    state_.complete = conversion_->complete();
 }
 
 Converter::State Converter::state() const {
@@ -110,7 +128,7 @@ py::list Converter::push(const py::buffer& frame, std::optional<std::int64_t> st
         stream.put(data, times);
         std::swap(last_shape_, kept);
         pictures = store_.take();
-        publish_counters();
+        publish_progress();
     }
     // The pictures of this push are shaped by this push's array, whatever other threads have
     // pushed since.
@@ -127,20 +145,34 @@ py::list Converter::flush() {
         shape = last_shape_;
         stream.finish();
         pictures = store_.take();
-        publish_counters();
+        publish_progress();
     }
     return frames_of(std::move(pictures), shape);
 }
 
-void Converter::reset() {
+void Converter::reset(const Change& change) {
     py::gil_scoped_release unlocked;
     const std::lock_guard lock(mutex_);
-    conversion().restart();
+    frontend::Conversion& stream = conversion();
+    ConverterOptions options = state().options;
+    change(options);
+    check_stretch(options.stretch);
+    stream.restart(options.stretch);
     store_.take();  // pictures held back by a failure belong to the old stream
-    publish_counters();
+    publish(options);
 }
 
-void Converter::update(const std::function<void(ConverterOptions&)>& change) {
+std::pair<std::int64_t, std::optional<std::int64_t>> Converter::frames_needed(
+    std::optional<std::int64_t> clip_frames) const {
+    if (clip_frames && *clip_frames < 0) throw frontend::Error("clip_frames must not be negative");
+    py::gil_scoped_release unlocked;
+    const std::lock_guard lock(mutex_);
+    const frontend::FrameRange range =
+        frontend::frames_needed(conversion().settings(), state().options.stretch, clip_frames);
+    return {range.first, range.last ? std::optional(*range.last + 1) : clip_frames};
+}
+
+void Converter::update(const Change& change) {
     py::gil_scoped_release unlocked;
     const std::lock_guard lock(mutex_);
     frontend::Conversion& stream = conversion();

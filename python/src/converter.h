@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/conversion.h"
@@ -19,13 +20,14 @@ namespace frc::python {
 
 namespace py = pybind11;
 
-// Everything a converter is told, in the shared records, from which its library settings are
-// made.
+// Everything a converter is told, in the shared records: its library settings are made from all
+// but the stretch, which says where in the clip the stream lies.
 struct ConverterOptions {
     frontend::PictureFormat format;
     frontend::Rate in_rate;
     frontend::Rate out_rate;  // not used with field doubling
     frontend::ConversionFlags flags;
+    frontend::Stretch stretch;
 };
 
 // frc.Converter: a stream of numpy arrays (or other buffers) converted through the shared
@@ -34,16 +36,24 @@ struct ConverterOptions {
 // are returned. Calls on one converter from several threads take turns.
 class Converter {
   public:
+    // A change of the options, made by update() or reset(). It runs without the interpreter's
+    // lock: it may touch no Python object.
+    using Change = std::function<void(ConverterOptions&)>;
+
     explicit Converter(const ConverterOptions& options);
 
     py::list push(const py::buffer& frame, std::optional<std::int64_t> start,
                   std::optional<std::int64_t> stop);
     py::list flush();
-    void reset();
-    // Applies `change` to the current options, under the converter's lock (so that updates from
-    // two threads both take effect), without the interpreter's lock: it may touch no Python
-    // object.
-    void update(const std::function<void(ConverterOptions&)>& change);
+    // Apply `change` to the current options, under the converter's lock (so that changes from
+    // two threads both take effect): reset() starts a new stream on the changed stretch, update()
+    // gives the stream the changed settings.
+    void reset(const Change& change);
+    void update(const Change& change);
+    // The input frames that the stretch needs (frontend::frames_needed): the first, and one
+    // after the last where that is known.
+    std::pair<std::int64_t, std::optional<std::int64_t>> frames_needed(
+        std::optional<std::int64_t> clip_frames) const;
     void close();
 
     // What the getters read. Kept after close().
@@ -52,7 +62,9 @@ class Converter {
         std::int32_t frame_size = 0;  // bytes of one input picture
         // The rate of the output: twice the input rate for field doubling.
         frontend::Rate output_rate;
+        char interlace = 'p';  // the output's, as frontend::output_interlace gives it
         frontend::Counters counters;
+        bool complete = false;  // every output frame of the stretch has been given
     };
     State state() const;
 
@@ -69,10 +81,12 @@ class Converter {
 
     static ArrayShape shape_of(const py::buffer_info& info);
     frontend::Conversion& conversion();
-    // Copy what the getters read from the conversion, the settings with the counters or the
-    // counters alone; called holding mutex_ (or before any other thread can see the converter).
+    const frontend::Conversion& conversion() const;
+    // Copy what the getters read from the conversion, the options with the stream's progress or
+    // the progress alone (the counters and whether the stretch is complete); called holding
+    // mutex_ (or before any other thread can see the converter).
     void publish(const ConverterOptions& options);
-    void publish_counters();
+    void publish_progress();
     py::list frames_of(std::vector<StoredPicture> pictures, const ArrayShape& shape) const;
 
     // Under mutex_, which each call holds while it works on the stream, without the

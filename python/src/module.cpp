@@ -21,6 +21,11 @@ const char* parity_text(const frontend::FieldSource& field) {
     return field.parity == 0 ? "even" : "odd";
 }
 
+// The output's interlacing, as frontend::output_interlace writes it, in the module's words.
+const char* interlace_text(char interlace) {
+    return interlace == 'p' ? "progressive" : interlace == 'b' ? "bff" : "tff";
+}
+
 std::string field_repr(const frontend::FieldSource& field) {
     return "Field(frame=" + std::to_string(field.frame) + ", parity='" + parity_text(field) + "')";
 }
@@ -47,6 +52,12 @@ frame becomes two line-doubled field pictures. in_stride, out_stride: bytes from
 first plane to the next (None: the format's own). in_bottom_up, out_bottom_up: pictures stored
 last line first.
 
+first_frame, start, end: the stream's place in the clip. The first frame pushed without times is
+frame first_frame of the clip (frames count from 0 at the clip's time 0), and only the output
+frames whose start lies in [start, end) (100 ns ticks on the clip's timeline; end None: to the
+end of the clip) are given: exactly those of a conversion of the whole clip, pictures, indices and
+times. frames_needed() says which input frames that takes.
+
 Raises frc.Error (a ValueError) for settings the library cannot use, TypeError for an argument
 of the wrong type (a bool or a float where an int is meant, a float for a rate). Usable as a
 context manager, which closes the converter at the end of the block.)";
@@ -56,14 +67,16 @@ constexpr const char* kPushDoc =
 
 frame: a C-contiguous buffer (numpy array, bytes, memoryview) of at least one picture; its bytes
 are the picture, whatever its element type. A non-contiguous array is refused: pass
-numpy.ascontiguousarray(frame). start, stop: the frame's times in 100 ns ticks from the start of
-the stream; with neither, the converter times the frames at in_rate; with start alone the frame
-lasts one frame at in_rate. Frames with their own times come out at the constant output rate,
-also when the two rates are equal.
+numpy.ascontiguousarray(frame). start, stop: the frame's times in 100 ns ticks on the clip's
+timeline; with neither, the frame is the next of the clip at in_rate (the first is first_frame),
+timed on that grid; with start alone the frame lasts one frame at in_rate. Frames with their own
+times come out at the constant output rate, also when the two rates are equal; a frame that
+starts before the end of the frame before starts at that end, and one that then has no time left
+is taken but shows in no output frame, so output times never go back.
 
 Each output frame is a Frame: a numpy array of the output picture, shaped and typed as the input
-array was when that holds exactly one output picture, otherwise flat uint8 bytes; with index,
-start, stop (ticks), time (seconds), even and odd (the input Field of its even and odd lines),
+array was when that holds exactly one output picture, otherwise flat uint8 bytes; with index (its
+number in a conversion of the whole clip), start, stop (ticks on the clip's timeline), time (seconds), even and odd (the input Field of its even and odd lines),
 whole (one whole input frame) and kind ("whole", "woven" from the fields of two input frames, or
 "field": one field of one frame). The interpreter lock is released while the library works.
 
@@ -79,9 +92,25 @@ input array was. After flush the converter takes no frames until reset().)";
 constexpr const char* kUpdateDoc =
     R"(New settings for the frames to come; the stream's time goes on.
 
-Takes the keyword arguments of Converter; those not given (or None) keep their values. Raises
-frc.Error when the library refuses the new settings and TypeError for a value of the wrong type;
-either leaves the conversion exactly as it was.)";
+Takes the keyword arguments of Converter but the stretch's; those not given (or None) keep their
+values. Settings equal to those in force change nothing; others take effect from the next output
+frame. Raises frc.Error when the library refuses the new settings and TypeError for a value of
+the wrong type; either leaves the conversion exactly as it was.)";
+
+constexpr const char* kResetDoc = R"(Starts a new stream (after a seek).
+
+first_frame, start, end: the new stream's place in the clip, as Converter takes them; those not
+given (or None) keep their values. Nothing of the old stream shows in the new one, and the
+counters start from 0.)";
+
+constexpr const char* kFramesNeededDoc =
+    R"(The input frames, by their index in the clip, that the stretch needs.
+
+Returns (first, stop): the stretch needs frames first to stop - 1, and is complete once frame
+stop - 1 is pushed. Frames before first may be pushed too (they only cost time); first_frame
+must then be the first of those pushed. stop is None for a stretch that runs to the end of the
+clip, unless clip_frames (the clip's number of frames) is given. Found without pictures, in time
+proportional to the stretch's length.)";
 
 }  // namespace
 
@@ -201,12 +230,19 @@ PYBIND11_MODULE(_frc, m) {
                 return self.push(frame, ticks(start), ticks(stop));
             },
             py::arg("frame"), py::arg("start") = py::none(), py::arg("stop") = py::none(), kPushDoc)
-        .def("flush", &Converter::flush, kFlushDoc)
-        .def("reset", &Converter::reset,
-             "Starts a new stream (after a seek): times begin again at 0, nothing of the old "
-             "stream shows in the new one, and the counters start from 0.");
-    converter_arguments::Table::def_update(converter, "update", kUpdateDoc);
+        .def("flush", &Converter::flush, kFlushDoc);
+    using converter_arguments::Table;
+    Table::def_change<ChangedBy::reset>(converter, "reset", &Converter::reset, kResetDoc);
+    Table::def_change<ChangedBy::update>(converter, "update", &Converter::update, kUpdateDoc);
     converter
+        .def(
+            "frames_needed",
+            [](const Converter& self,
+               const std::optional<Argument<"clip_frames", Count>>& clip_frames) {
+                return self.frames_needed(clip_frames ? std::optional(clip_frames->value)
+                                                      : std::nullopt);
+            },
+            py::arg("clip_frames") = py::none(), kFramesNeededDoc)
         .def("close", &Converter::close,
              "Frees the library's instances; the converter takes no more calls but its getters.")
         .def(
@@ -227,6 +263,26 @@ PYBIND11_MODULE(_frc, m) {
         .def_property_readonly(
             "out_rate", [](const Converter& self) { return Fraction{self.state().output_rate}; },
             "The output rate: twice the input rate for field doubling.")
+        .def_property_readonly(
+            "out_field_order",
+            [](const Converter& self) { return interlace_text(self.state().interlace); },
+            "How the output is interlaced: 'progressive' where every output frame is one whole "
+            "input frame or one field (whole frames, field doubling), else the field order of "
+            "its woven frames, 'tff' or 'bff'.")
+        .def_property_readonly(
+            "first_frame",
+            [](const Converter& self) { return self.state().options.stretch.first_frame; },
+            "The clip's index of the stream's first frame.")
+        .def_property_readonly(
+            "start", [](const Converter& self) { return self.state().options.stretch.from; },
+            "The start of the stretch, in ticks on the clip's timeline.")
+        .def_property_readonly(
+            "end", [](const Converter& self) { return self.state().options.stretch.to; },
+            "The end of the stretch, in ticks on the clip's timeline, or None: the clip's end.")
+        .def_property_readonly(
+            "complete", [](const Converter& self) { return self.state().complete; },
+            "True once every output frame of the stretch has been given: no further frame can "
+            "add one (never for a stretch without an end).")
         .def_property_readonly("frames_in", counter(&Counters::in),
                                "Input frames taken in this stream.")
         .def_property_readonly("frames_out", counter(&Counters::out),

@@ -1,7 +1,6 @@
 """The converter's own behaviour: what it takes, what it gives back, and its stream controls."""
 
 import gc
-import sys
 from fractions import Fraction
 
 import numpy

@@ -2,10 +2,8 @@
 clip; frc.cadence() gives the rows that frc cadence prints."""
 
 import csv
-import math
 from fractions import Fraction
 
-import numpy
 import pytest
 
 import frc

@@ -38,8 +38,11 @@ def test_install_component_python(build_dir, tmp_path):
     version = sysconfig.get_python_version()
     package = prefix / "lib" / f"python{version}" / "site-packages" / "frc"
     names = sorted(p.name for p in package.iterdir())
-    assert len(names) == 5 and names[3].startswith("_frc.") and names[3].endswith(".so")
-    assert names[:3] + names[4:] == ["__init__.py", "__init__.pyi", "_frame.py", "py.typed"]
+    extensions = [name for name in names if name.startswith("_frc.")]
+    assert len(extensions) == 1 and extensions[0].endswith(".so")
+    assert [name for name in names if name not in extensions] == [
+        "__init__.py", "__init__.pyi", "__main__.py", "_cluster.py", "_files.py", "_frame.py",
+        "_media.py", "py.typed"]
     assert not (prefix / "include").exists(), "the python component holds the package alone"
 
     script = ("import frc, numpy; c = frc.Converter(16, 8, 'GRAY', 25, 50, progressive=True); "

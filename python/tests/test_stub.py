@@ -16,6 +16,7 @@ import frc
 
 STUB = pathlib.Path(frc.__file__).parent / "__init__.pyi"
 ALLOWLIST = pathlib.Path(__file__).parent / "stubtest-allowlist.txt"
+MYPY_CONFIG = pathlib.Path(__file__).parent / "stubtest-mypy.ini"
 
 # pybind11's classes: their methods and properties carry pybind11's signatures.
 BOUND_CLASSES = ["CadenceRow", "Converter", "Field", "Format"]
@@ -29,7 +30,8 @@ WRAPPERS = {"optional", "union", "typing", "none"}
 def stubtest(package_dir, tmp_path):
     environment = dict(os.environ, PYTHONPATH=str(package_dir))
     return subprocess.run(
-        [sys.executable, "-m", "mypy.stubtest", "frc", "--allowlist", str(ALLOWLIST)],
+        [sys.executable, "-m", "mypy.stubtest", "frc", "--allowlist", str(ALLOWLIST),
+         "--mypy-config-file", str(MYPY_CONFIG)],
         env=environment, cwd=tmp_path, capture_output=True, text=True, check=False)
 
 
@@ -174,6 +176,9 @@ def test_the_stub_names_what_the_module_has():
     tree = stub_tree()
     names = {node.name for node in tree.body
              if isinstance(node, (ast.ClassDef, ast.FunctionDef)) and not node.name.startswith("_")}
+    # and what it re-exports from the package's typed Python ("from ._files import x as x")
+    names |= {alias.asname for node in tree.body if isinstance(node, ast.ImportFrom)
+              for alias in node.names if alias.asname == alias.name}
     assert names == set(frc.__all__) - {"__version__", "TICKS_PER_SECOND"}
     (converter,) = [n for n in tree.body if isinstance(n, ast.ClassDef) and n.name == "Converter"]
     methods = {n.name for n in converter.body if isinstance(n, ast.FunctionDef)} - {"__init__"}
