@@ -348,8 +348,8 @@ gboolean gst_frc_rate_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps
     return guarded(self, FALSE, [&]() -> gboolean {
         ElementState& state = self->state;
         try {
-            const frc::gst::StreamFormat format = frc::gst::stream_format(
-                in, out, properties_of(self), max_framerate(gst_caps_get_structure(incaps, 0)));
+            const frc::gst::StreamFormat format =
+                frc::gst::stream_format(in, out, properties_of(self));
             const GstClockTime latency_before = state.stream ? state.stream->latency() : 0;
             if (state.stream) {
                 state.stream->update(format);

@@ -63,8 +63,7 @@ using BufferReference = std::unique_ptr<GstBuffer, BufferUnref>;
 }  // namespace
 
 StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
-                           const frontend::ConversionFlags& element_flags,
-                           std::optional<frontend::Rate> variable_rate_nominal) {
+                           const frontend::ConversionFlags& element_flags) {
     StreamFormat format;
     format.in_info = in;
     format.out_info = out;
@@ -83,14 +82,16 @@ StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
                     frontend::format_rate(output) + " (a variable rate)");
     }
     frontend::Rate input = rate_of(in);
-    if (input.num == 0) {
+    // GStreamer gives variable-rate input (framerate=0/1) its max-framerate, where the caps have
+    // one, as the rate, and a flag.
+    if (input.num == 0 || GST_VIDEO_INFO_FLAG_IS_SET(&in, GST_VIDEO_FLAG_VARIABLE_FPS)) {
         if (element_flags.field_doubling) {
             throw Error(
                 "field doubling makes twice the input's frame rate, and variable-rate input "
                 "(framerate=0/1) has none");
         }
         format.variable_rate = true;
-        input = variable_rate_nominal.value_or(output);
+        if (input.num <= 0) input = output;
     }
     if (input.num <= 0 || input.den <= 0) {
         throw Error("frcrate cannot take the input rate " + frontend::format_rate(input));

@@ -33,14 +33,13 @@ struct StreamFormat {
 
 // The conversion's settings for input and output caps. The library's line stride is GStreamer's
 // plane-0 stride, so that the two layouts agree wherever the other planes follow from it.
-// `element_flags` are the element's; an unset field order comes from the input caps.
-// `variable_rate_nominal` is the rate that stands for a variable input rate (framerate=0/1);
-// without one, the output rate does. Throws an Error saying what cannot be converted: a
+// `element_flags` are the element's; an unset field order comes from the input caps. A variable
+// input rate (framerate=0/1) has as its nominal rate the caps' max-framerate, or else the output
+// rate. Throws an Error saying what cannot be converted: a
 // colour format the library does not have, fields in separate buffers, a variable output rate,
 // a size the format cannot hold, or output caps whose rate field doubling cannot give.
 StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
-                           const frontend::ConversionFlags& element_flags,
-                           std::optional<frontend::Rate> variable_rate_nominal);
+                           const frontend::ConversionFlags& element_flags);
 
 // One negotiated stream through the library: the conversion on the clip's timeline, the input
 // pictures (read in place where GStreamer's layout is the library's, repacked otherwise), and

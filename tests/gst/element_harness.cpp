@@ -151,6 +151,23 @@ Element::Element(const std::string& properties, const std::string& output_caps, 
     gst_element_set_bus(harness_->element, bus_);
     if (propose_meta)
         gst_harness_add_propose_allocation_meta(harness_, GST_VIDEO_META_API_TYPE, nullptr);
+    gst_segment_init(&segment_, GST_FORMAT_TIME);
+    gst_pad_add_probe(
+        src_pad(),
+        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                     GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            auto& self = *static_cast<Element*>(data);
+            if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+                self.running_times_.push_back(
+                    gst_segment_to_running_time(&self.segment_, GST_FORMAT_TIME,
+                                                GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info))));
+            } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_SEGMENT) {
+                gst_event_copy_segment(GST_PAD_PROBE_INFO_EVENT(info), &self.segment_);
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        this, nullptr);
 }
 
 Element::~Element() {

@@ -101,6 +101,10 @@ class Element {
     // True when the element posted an error.
     bool posted_error();
 
+    // The running time of every buffer that left the element so far, in the segment in force at
+    // its source pad when it did: when downstream shows each one.
+    const std::vector<GstClockTime>& running_times() const { return running_times_; }
+
     GstHarness* harness() { return harness_; }
     GstElement* element() { return element_; }
     GstPad* src_pad();
@@ -111,6 +115,8 @@ class Element {
     GstBus* bus_;
     GstPad* src_ = nullptr;
     GstVideoInfo in_{};
+    GstSegment segment_{};
+    std::vector<GstClockTime> running_times_;
 };
 
 }  // namespace frc::gst::test

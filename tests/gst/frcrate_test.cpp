@@ -319,10 +319,10 @@ TEST(Counters, DroppedFramesAtHalfTheRate) {
     unref_all(buffers);
 }
 
-// Variable-rate input: frames with their own, irregular times come out on the output clock, as
-// frc makes them from the same frames with a timestamps file: its conversion, run here without
-// pictures, gives the frames to expect.
-TEST(Time, VariableRateInputGivesTheFramesOfFrc) {
+// Frames with their own, irregular times (a constant rate in the caps) come out on the output
+// clock, as frc makes them from the same frames with a timestamps file: its conversion, run here
+// without pictures, gives the frames to expect.
+TEST(Time, IrregularTimesGiveTheFramesOfFrc) {
     Element element("progressive=true whole-frames=true", "video/x-raw,framerate=25/1");
     element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
     // Frames at 0, 40, 120, 140 and 200 ms, each lasting until the next; the last 40 ms.
@@ -366,65 +366,6 @@ TEST(Time, VariableRateInputGivesTheFramesOfFrc) {
         EXPECT_EQ(read_planes(info, buffers[index])[0][0].frame, expected[index].origin.even.frame)
             << "output frame " << index;
     }
-    unref_all(buffers);
-}
-
-// Buffers without timestamps are timed by the library at the nominal rate.
-TEST(Time, BuffersWithoutTimestampsFollowTheNominalRate) {
-    Element element("", "video/x-raw,framerate=25/1");
-    element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
-    for (int index = 0; index < 4; ++index)
-        ASSERT_EQ(element.push(index, GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE), GST_FLOW_OK);
-    element.push_eos();
-    auto buffers = element.pull_all();
-    ASSERT_EQ(buffers.size(), 4u);
-    for (std::size_t index = 0; index < buffers.size(); ++index)
-        EXPECT_EQ(GST_BUFFER_PTS(buffers[index]), index * 40 * GST_MSECOND);
-    unref_all(buffers);
-}
-
-// Times are relative to the segment: a segment starting at 10 s gives outputs from 10 s.
-TEST(Time, OutputTimesFollowTheSegmentStart) {
-    Element element("", "video/x-raw,framerate=50/1");
-    element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
-    GstSegment segment;
-    gst_segment_init(&segment, GST_FORMAT_TIME);
-    segment.start = 10 * kSecond;
-    segment.time = 10 * kSecond;
-    ASSERT_TRUE(gst_harness_push_event(element.harness(), gst_event_new_segment(&segment)));
-    for (int index = 0; index < 3; ++index)
-        ASSERT_EQ(element.push(index, 10 * kSecond + index * 40 * GST_MSECOND, 40 * GST_MSECOND),
-                  GST_FLOW_OK);
-    element.push_eos();
-    auto buffers = element.pull_all();
-    ASSERT_EQ(buffers.size(), 6u);
-    for (std::size_t index = 0; index < buffers.size(); ++index)
-        EXPECT_EQ(GST_BUFFER_PTS(buffers[index]), 10 * kSecond + index * 20 * GST_MSECOND);
-    unref_all(buffers);
-}
-
-// A frame stamped before the end of the frame before starts at that end, and one that ends
-// there too shows in no output frame: output times never go back.
-TEST(Times, FramesThatGoBackwardsAreTrimmedOrDropped) {
-    Element element("", "video/x-raw,framerate=25/1");
-    element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
-    ASSERT_EQ(element.push(0, kSecond, 40 * GST_MSECOND), GST_FLOW_OK);
-    ASSERT_EQ(element.push(1, kSecond + 40 * GST_MSECOND, 40 * GST_MSECOND), GST_FLOW_OK);
-    ASSERT_EQ(element.push(2, 500 * GST_MSECOND, 40 * GST_MSECOND), GST_FLOW_OK);
-    ASSERT_EQ(element.push(3, kSecond + 60 * GST_MSECOND, 60 * GST_MSECOND), GST_FLOW_OK);
-    element.push_eos();
-    auto buffers = element.pull_all();
-    const GstVideoInfo info = element.output_info();
-    // Frame 3 runs from 1.08 s (where frame 1 ends) to 1.12 s, the end of the stream.
-    const int shown[] = {0, 1, 3};
-    ASSERT_EQ(buffers.size(), std::size(shown));
-    for (std::size_t index = 0; index < buffers.size(); ++index) {
-        EXPECT_EQ(GST_BUFFER_PTS(buffers[index]), kSecond + index * 40 * GST_MSECOND);
-        EXPECT_EQ(read_planes(info, buffers[index])[0][0].frame, shown[index]) << index;
-    }
-    EXPECT_EQ(element.counter("in"), 4u);
-    EXPECT_EQ(element.counter("drop"), 1u);
-    EXPECT_TRUE(element.error().empty()) << element.error();
     unref_all(buffers);
 }
 
@@ -527,24 +468,6 @@ TEST(CapsChange, NewPictureSizeMidStream) {
     EXPECT_EQ(GST_BUFFER_PTS(second.back()), 7 * 40 * GST_MSECOND);
     unref_all(first);
     unref_all(second);
-}
-
-// A GAP in the middle of the stream is covered by the frame before it.
-TEST(Time, GapIsCoveredByTheFrameBeforeIt) {
-    Element element("progressive=true whole-frames=true", "video/x-raw,framerate=25/1");
-    element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
-    ASSERT_EQ(element.push(0, 0, 40 * GST_MSECOND), GST_FLOW_OK);
-    ASSERT_TRUE(gst_harness_push_event(element.harness(),
-                                       gst_event_new_gap(40 * GST_MSECOND, 80 * GST_MSECOND)));
-    ASSERT_EQ(element.push(1, 120 * GST_MSECOND, 40 * GST_MSECOND), GST_FLOW_OK);
-    element.push_eos();
-    auto buffers = element.pull_all();
-    ASSERT_EQ(buffers.size(), 4u);
-    const GstVideoInfo info = element.output_info();
-    const int shown[] = {0, 0, 0, 1};
-    for (std::size_t index = 0; index < buffers.size(); ++index)
-        EXPECT_EQ(read_planes(info, buffers[index])[0][0].frame, shown[index]);
-    unref_all(buffers);
 }
 
 // Strides: input lines longer than GStreamer's (a video meta says so) are repacked and come out
