@@ -132,6 +132,13 @@ void unref_all(std::vector<GstBuffer*>& buffers) {
     buffers.clear();
 }
 
+std::ostream& operator<<(std::ostream& out, const OutputFrame& frame) {
+    out << "frame " << frame.index << " at " << frame.pts << " for " << frame.duration;
+    if (!frame.lines.empty() && frame.lines[0].size() > 1)
+        out << " (lines from " << frame.lines[0][0] << "; " << frame.lines[0][1] << ")";
+    return out;
+}
+
 GstSegment time_segment(GstClockTime start, GstClockTime time, GstClockTime base) {
     GstSegment segment;
     gst_segment_init(&segment, GST_FORMAT_TIME);
@@ -225,6 +232,20 @@ std::vector<GstBuffer*> Element::pull_all() {
     std::vector<GstBuffer*> buffers;
     while (GstBuffer* buffer = gst_harness_try_pull(harness_)) buffers.push_back(buffer);
     return buffers;
+}
+
+std::vector<OutputFrame> Element::pull_frames() {
+    std::vector<GstBuffer*> buffers = pull_all();
+    const GstVideoInfo info = output_info();
+    std::vector<OutputFrame> frames;
+    for (GstBuffer* buffer : buffers) {
+        frames.push_back(
+            {GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), GST_BUFFER_OFFSET(buffer),
+             GST_BUFFER_FLAG_IS_SET(buffer, GST_VIDEO_BUFFER_FLAG_INTERLACED),
+             GST_BUFFER_FLAG_IS_SET(buffer, GST_VIDEO_BUFFER_FLAG_TFF), read_planes(info, buffer)});
+    }
+    unref_all(buffers);
+    return frames;
 }
 
 std::vector<GstEvent*> Element::pull_events(GstEventType type) {

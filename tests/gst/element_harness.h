@@ -60,6 +60,19 @@ GstClockTime frame_time(std::int64_t index, frontend::Rate rate);
 
 void unref_all(std::vector<GstBuffer*>& buffers);
 
+// One output buffer as a comparison needs it: its times, its index in the whole pass, its
+// interlacing flags and where every one of its lines came from.
+struct OutputFrame {
+    GstClockTime pts = 0;
+    GstClockTime duration = 0;
+    guint64 index = 0;
+    bool interlaced = false;
+    bool top_field_first = false;
+    std::vector<std::vector<LineSource>> lines;
+    friend bool operator==(const OutputFrame&, const OutputFrame&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const OutputFrame& frame);
+
 // A forward segment in time.
 GstSegment time_segment(GstClockTime start, GstClockTime time, GstClockTime base = 0);
 
@@ -90,6 +103,8 @@ class Element {
 
     // Every output buffer so far, in order.
     std::vector<GstBuffer*> pull_all();
+    // Every output buffer so far, read and dropped.
+    std::vector<OutputFrame> pull_frames();
     // Every event that reached the sink so far, in order, of one type.
     std::vector<GstEvent*> pull_events(GstEventType type);
 

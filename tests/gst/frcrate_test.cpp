@@ -292,6 +292,86 @@ INSTANTIATE_TEST_SUITE_P(
                                   ",interlace-mode=interleaved", "progressive", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Mixed content leaves the field order to each buffer: with field-order=auto, interlaced buffers
+// without the TFF flag are converted as bottom field first, those with it as top field first,
+// just as caps that say so for the whole stream; a forced field order wins over the flags.
+struct BufferFieldOrder {
+    const char* name;
+    const char* properties;
+    GstBufferFlags flags;      // of every input buffer of mixed content
+    const char* same_as_caps;  // the interleaved caps whose output it gives
+};
+
+void PrintTo(const BufferFieldOrder& kind, std::ostream* os) {
+    *os << kind.name;
+}
+
+class MixedContent : public ::testing::TestWithParam<BufferFieldOrder> {};
+
+std::vector<OutputFrame> convert_interlaced(const char* properties, const char* interlacing,
+                                            GstBufferFlags flags) {
+    Element element(properties, "video/x-raw,framerate=30000/1001");
+    element.set_caps(caps_text("I420", 16, 8, "24000/1001", interlacing));
+    for (int index = 0; index < 12; ++index) {
+        const GstClockTime start = frame_time(index, {24000, 1001});
+        EXPECT_EQ(
+            element.push(index, start, frame_time(index + 1, {24000, 1001}) - start, 0, flags),
+            GST_FLOW_OK);
+    }
+    element.push_eos();
+    return element.pull_frames();
+}
+
+TEST_P(MixedContent, EachBufferSaysItsFieldOrder) {
+    const BufferFieldOrder& kind = GetParam();
+    const auto interlaced = static_cast<GstBufferFlags>(0);
+    const std::vector<OutputFrame> expected =
+        convert_interlaced(kind.properties, kind.same_as_caps, interlaced);
+    const std::vector<OutputFrame> mixed =
+        convert_interlaced(kind.properties, ",interlace-mode=mixed", kind.flags);
+    EXPECT_EQ(mixed, expected);
+    // The other order gives other frames, so the comparison tells them apart: the opposite flag,
+    // or the flags themselves where the order is forced.
+    const bool forced = std::string(kind.properties).find("field-order") != std::string::npos;
+    const auto other = forced ? kind.flags
+                              : static_cast<GstBufferFlags>(
+                                    kind.flags ^ static_cast<unsigned>(GST_VIDEO_BUFFER_FLAG_TFF));
+    EXPECT_NE(convert_interlaced("", ",interlace-mode=mixed", other), expected);
+}
+
+constexpr auto kInterlacedBuffer = static_cast<GstBufferFlags>(GST_VIDEO_BUFFER_FLAG_INTERLACED);
+constexpr auto kTopFieldFirstBuffer =
+    static_cast<GstBufferFlags>(GST_VIDEO_BUFFER_FLAG_INTERLACED | GST_VIDEO_BUFFER_FLAG_TFF);
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, MixedContent,
+    ::testing::Values(
+        BufferFieldOrder{"BottomFirstBuffers", "", kInterlacedBuffer,
+                         ",interlace-mode=interleaved,field-order=bottom-field-first"},
+        BufferFieldOrder{"TopFirstBuffers", "", kTopFieldFirstBuffer,
+                         ",interlace-mode=interleaved,field-order=top-field-first"},
+        BufferFieldOrder{"ForcedOverTheFlags", "field-order=tff", kInterlacedBuffer,
+                         ",interlace-mode=interleaved,field-order=top-field-first"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Field doubling makes line-doubled fields: neither whole frames nor woven ones, each input
+// frame shown twice and none dropped.
+TEST(Counters, FieldDoublingMakesFieldsNotWovenFrames) {
+    Element element("field-doubling=true");
+    element.set_caps(caps_text("GRAY8", 8, 4, "30000/1001"));
+    element.push_frames(24, {30000, 1001});
+    element.push_eos();
+    auto buffers = element.pull_all();
+    EXPECT_EQ(buffers.size(), 48u);
+    EXPECT_EQ(element.counter("in"), 24u);
+    EXPECT_EQ(element.counter("out"), 48u);
+    EXPECT_EQ(element.counter("woven"), 0u);
+    EXPECT_EQ(element.counter("whole"), 0u);
+    EXPECT_EQ(element.counter("drop"), 0u);
+    EXPECT_EQ(element.counter("duplicate"), 24u);
+    unref_all(buffers);
+}
+
 // The counters on 23.976 to 29.97 with whole frames: every fourth input frame is shown twice.
 TEST(Counters, WholeFramesRepeatOneFrameInFour) {
     Element element("progressive=true whole-frames=true", "video/x-raw,framerate=30000/1001");

@@ -20,36 +20,6 @@
 namespace frc::gst::test {
 namespace {
 
-// One output buffer as a comparison needs it: its times, its index in the whole pass and where
-// every one of its lines came from.
-struct OutputFrame {
-    GstClockTime pts = 0;
-    GstClockTime duration = 0;
-    guint64 index = 0;
-    std::vector<std::vector<LineSource>> lines;
-    friend bool operator==(const OutputFrame&, const OutputFrame&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const OutputFrame& frame) {
-    out << "frame " << frame.index << " at " << frame.pts << " for " << frame.duration;
-    if (!frame.lines.empty() && frame.lines[0].size() > 1)
-        out << " (lines from " << frame.lines[0][0] << "; " << frame.lines[0][1] << ")";
-    return out;
-}
-
-// Reads every buffer pulled and drops it.
-std::vector<OutputFrame> output_frames(Element& element) {
-    std::vector<GstBuffer*> buffers = element.pull_all();
-    const GstVideoInfo info = element.output_info();
-    std::vector<OutputFrame> frames;
-    for (GstBuffer* buffer : buffers) {
-        frames.push_back({GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer),
-                          GST_BUFFER_OFFSET(buffer), read_planes(info, buffer)});
-    }
-    unref_all(buffers);
-    return frames;
-}
-
 struct RatePair {
     const char* name;
     const char* properties;
@@ -87,7 +57,7 @@ std::vector<OutputFrame> whole_pass(const RatePair& pair, GstClockTime origin = 
     if (origin != 0) element.push_segment(time_segment(origin, 0));
     element.push_frames(kClipFrames, pair.in, 0, origin);
     element.push_eos();
-    return output_frames(element);
+    return element.pull_frames();
 }
 
 // A segment after the first part of a stream, which ended at running time `end`, and the
@@ -148,7 +118,7 @@ TEST_P(SegmentsMidStream, ChangeNoOutputFrame) {
             GST_FLOW_OK);
     }
     element.push_eos();
-    std::vector<OutputFrame> frames = output_frames(element);
+    std::vector<OutputFrame> frames = element.pull_frames();
 
     ASSERT_EQ(frames.size(), whole.size());
     for (std::size_t index = 0; index < frames.size(); ++index) {
@@ -205,12 +175,12 @@ TEST_P(Seeks, GiveTheWholePassFromTheSeekPoint) {
     if (origin != 0) element.push_segment(time_segment(origin, 0));
     // Some playback before the seek, which must leave nothing behind.
     element.push_frames(5, pair.in, 30, origin);
-    output_frames(element);
+    element.pull_frames();
     element.flush_to(time_segment(origin + at, at));
     element.push_frames(kClipFrames - (holding - seek.warm_up), pair.in, holding - seek.warm_up,
                         origin);
     element.push_eos();
-    const std::vector<OutputFrame> frames = output_frames(element);
+    const std::vector<OutputFrame> frames = element.pull_frames();
 
     std::vector<OutputFrame> expected;
     for (const OutputFrame& frame : whole) {
