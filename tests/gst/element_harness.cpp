@@ -194,7 +194,7 @@ void Element::set_caps(const std::string& caps) {
 }
 
 GstFlowReturn Element::push(int index, GstClockTime pts, GstClockTime duration, gint padding,
-                            GstBufferFlags flags) {
+                            guint flags) {
     GstBuffer* buffer = marked_buffer(in_, index, padding);
     GST_BUFFER_PTS(buffer) = pts;
     GST_BUFFER_DURATION(buffer) = duration;

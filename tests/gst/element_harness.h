@@ -90,7 +90,7 @@ class Element {
 
     // Pushes marked frame `index` with these times (GST_CLOCK_TIME_NONE for none).
     GstFlowReturn push(int index, GstClockTime pts, GstClockTime duration, gint padding = 0,
-                       GstBufferFlags flags = static_cast<GstBufferFlags>(0));
+                       guint flags = 0);
     // Frames `first` to `first + count - 1` stamped at the input rate, as a parser stamps them,
     // from `origin` on.
     void push_frames(int count, frontend::Rate rate, int first = 0, GstClockTime origin = 0);

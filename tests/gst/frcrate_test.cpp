@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BufferFieldOrder {
     const char* name;
     const char* properties;
-    GstBufferFlags flags;      // of every input buffer of mixed content
+    guint flags;               // of every input buffer of mixed content
     const char* same_as_caps;  // the interleaved caps whose output it gives
 };
 
@@ -309,7 +309,7 @@ void PrintTo(const BufferFieldOrder& kind, std::ostream* os) {
 class MixedContent : public ::testing::TestWithParam<BufferFieldOrder> {};
 
 std::vector<OutputFrame> convert_interlaced(const char* properties, const char* interlacing,
-                                            GstBufferFlags flags) {
+                                            guint flags) {
     Element element(properties, "video/x-raw,framerate=30000/1001");
     element.set_caps(caps_text("I420", 16, 8, "24000/1001", interlacing));
     for (int index = 0; index < 12; ++index) {
@@ -324,7 +324,7 @@ std::vector<OutputFrame> convert_interlaced(const char* properties, const char* 
 
 TEST_P(MixedContent, EachBufferSaysItsFieldOrder) {
     const BufferFieldOrder& kind = GetParam();
-    const auto interlaced = static_cast<GstBufferFlags>(0);
+    const guint interlaced = 0;
     const std::vector<OutputFrame> expected =
         convert_interlaced(kind.properties, kind.same_as_caps, interlaced);
     const std::vector<OutputFrame> mixed =
@@ -333,15 +333,12 @@ TEST_P(MixedContent, EachBufferSaysItsFieldOrder) {
     // The other order gives other frames, so the comparison tells them apart: the opposite flag,
     // or the flags themselves where the order is forced.
     const bool forced = std::string(kind.properties).find("field-order") != std::string::npos;
-    const auto other = forced ? kind.flags
-                              : static_cast<GstBufferFlags>(
-                                    kind.flags ^ static_cast<unsigned>(GST_VIDEO_BUFFER_FLAG_TFF));
+    const guint other = forced ? kind.flags : kind.flags ^ GST_VIDEO_BUFFER_FLAG_TFF;
     EXPECT_NE(convert_interlaced("", ",interlace-mode=mixed", other), expected);
 }
 
-constexpr auto kInterlacedBuffer = static_cast<GstBufferFlags>(GST_VIDEO_BUFFER_FLAG_INTERLACED);
-constexpr auto kTopFieldFirstBuffer =
-    static_cast<GstBufferFlags>(GST_VIDEO_BUFFER_FLAG_INTERLACED | GST_VIDEO_BUFFER_FLAG_TFF);
+constexpr guint kInterlacedBuffer = GST_VIDEO_BUFFER_FLAG_INTERLACED;
+constexpr guint kTopFieldFirstBuffer = GST_VIDEO_BUFFER_FLAG_INTERLACED | GST_VIDEO_BUFFER_FLAG_TFF;
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, MixedContent,
