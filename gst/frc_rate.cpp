@@ -1,10 +1,13 @@
 // frcrate: converts the frame rate of raw video through the library, repeating, dropping and
 // weaving fields of the input frames onto the output clock.
 //
-// The element is a GstBaseTransform with submit_input_buffer and generate_output: one input
-// frame completes any number of output frames (none, one, or several), which the base class
-// pulls one by one, while it still negotiates caps and allocation and handles flushes as for any
-// filter. The library writes each output picture straight into a buffer of the negotiated pool.
+// The element is a GstBaseTransform with submit_input_buffer and generate_output: the base class
+// negotiates caps and allocation, answers the queries it knows and handles flushes as for any
+// filter, and hands each input buffer to submit_input_buffer. One input frame completes any
+// number of output frames (none, one, or several); the library writes each output picture
+// straight into a buffer of the negotiated pool, which goes downstream as soon as the picture is
+// finished, so that the pool needs no more buffers than downstream holds plus the one being
+// written. generate_output then finds nothing left.
 //
 // Every virtual function that enters the element's C++ code runs it through guarded(), so that
 // no exception reaches GStreamer's C code: any that escapes becomes an error message.
@@ -29,6 +32,7 @@
 #include "frontend/timeline.h"
 #include "output_path.h"
 #include "picture_match.h"
+#include "recent_pool.h"
 #include "stream.h"
 
 GST_DEBUG_CATEGORY_STATIC(gst_frc_rate_debug);
@@ -417,15 +421,16 @@ gboolean gst_frc_rate_decide_allocation(GstBaseTransform* trans, GstQuery* query
             // way, so the element's own pool gives buffers of the library's layout, each
             // described by a video meta, which downstream reads.
             if (pool) gst_object_unref(pool);
-            pool = gst_buffer_pool_new();
-            size = static_cast<guint>(format.out_layout.frame_size);
+            pool = frc_recent_pool_new();
+            size = std::max(size, static_cast<guint>(format.out_layout.frame_size));
             layout.add_meta = true;
         } else if (!pool) {
             // GStreamer's layout, which is the library's, or which the pictures are copied into.
-            pool = gst_video_buffer_pool_new();
+            pool = frc_recent_pool_new();
         }
         GstStructure* config = gst_buffer_pool_get_config(pool);
-        if (reads_meta && gst_buffer_pool_has_option(pool, GST_BUFFER_POOL_OPTION_VIDEO_META))
+        if (reads_meta && !layout.add_meta &&
+            gst_buffer_pool_has_option(pool, GST_BUFFER_POOL_OPTION_VIDEO_META))
             gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
         GstCaps* caps = nullptr;
         gst_query_parse_allocation(query, &caps, nullptr);
@@ -507,17 +512,14 @@ void finish_stream(GstFrcRate* self) {
         state.output.push_held_segment();
         return;
     }
-    // As for a frame: what a failed push left behind stays behind.
-    state.output.drop_ready();
+    state.output.reset();
     GstFlowReturn flow = GST_FLOW_OK;
     try {
         state.stream->finish();
-        publish_counters(self);
-        flow = state.output.push_ready();
     } catch (const FlowFailure& failure) {
         flow = failure.flow;
-        state.output.drop_ready();
     }
+    publish_counters(self);
     if (flow != GST_FLOW_OK)
         GST_DEBUG_OBJECT(self, "the end of the stream met %s", gst_flow_get_name(flow));
     state.output.push_held_segment();
@@ -532,16 +534,23 @@ frc::frontend::Stretch stretch_of(const OutputPath& output) {
     return stretch;
 }
 
+bool same_stretch(const frc::frontend::Stretch& a, const frc::frontend::Stretch& b) {
+    return a.from == b.from && a.to == b.to && a.first_frame == b.first_frame;
+}
+
 // A segment that starts a stream: at the element's start, after a flush, or before the stream's
-// first buffer. The conversion starts anew with the stretch from the segment's start.
+// first buffer. The conversion starts anew with the stretch from the segment's start; one that
+// has taken nothing and starts where it is already set to goes on as it is (new instances would
+// only allocate their memory again).
 void start_stream(GstFrcRate* self, GstEvent* event) {
     ElementState& state = self->state;
     state.output.start_stream(event);
-    state.stretch = stretch_of(state.output);
-    if (state.stream) {
+    const frc::frontend::Stretch stretch = stretch_of(state.output);
+    if (state.stream && (state.stream->begun() || !same_stretch(stretch, state.stretch))) {
         state.ended += state.stream->counters();
-        state.stream->restart(state.stretch);
+        state.stream->restart(stretch);
     }
+    state.stretch = stretch;
     state.begun = false;
 }
 
@@ -720,10 +729,13 @@ GstFlowReturn submit(GstFrcRate* self, gboolean is_discont, BufferReference buff
         gst_segment_init(&segment, GST_FORMAT_TIME);
         start_stream(self, gst_event_new_segment(&segment));
     }
-    if (is_discont) state.output.mark_discont();
-    // Buffers left from the last frame were not pulled because pushing one of them failed
-    // downstream; they do not go out after that failure.
-    state.output.drop_ready();
+    // The base class's is_discont stays set from a discontinuous buffer until the base class
+    // pushes an output buffer itself, which it never does here: the buffer's own flag says
+    // where the discontinuity lies.
+    (void)is_discont;
+    if (GST_BUFFER_IS_DISCONT(buffer.get())) state.output.mark_discont();
+    // A frame after a failed push starts afresh.
+    state.output.reset();
     state.begun = true;
     GstFlowReturn flow = GST_FLOW_OK;
     try {
@@ -735,8 +747,6 @@ GstFlowReturn submit(GstFrcRate* self, gboolean is_discont, BufferReference buff
         flow = GST_FLOW_ERROR;
     }
     publish_counters(self);
-    // Nothing goes out after a failure, not even the frames completed before it.
-    if (flow != GST_FLOW_OK) state.output.drop_ready();
     return flow;
 }
 
@@ -747,16 +757,15 @@ GstFlowReturn gst_frc_rate_submit_input_buffer(GstBaseTransform* trans, gboolean
                    [&] { return submit(self, is_discont, BufferReference(buffer)); });
 }
 
+// The output path has pushed every buffer the input frame completed, each as the library
+// finished it, so nothing is left to generate.
 GstFlowReturn gst_frc_rate_generate_output(GstBaseTransform* trans, GstBuffer** outbuf) {
-    GstFrcRate* self = self_of(trans);
+    (void)trans;
     *outbuf = nullptr;
-    return guarded(self, GST_FLOW_ERROR, [&] {
-        *outbuf = self->state.output.pop();
-        return GST_FLOW_OK;
-    });
+    return GST_FLOW_OK;
 }
 
-// Never called: generate_output makes every output buffer. The base class treats an element
+// Never called: the output path makes every output buffer. The base class treats an element
 // without a transform function as an in-place one, which never decides an allocation of its own.
 GstFlowReturn gst_frc_rate_transform(GstBaseTransform* trans, GstBuffer* inbuf, GstBuffer* outbuf) {
     (void)inbuf;

@@ -1,14 +1,12 @@
 #include "output_path.h"
 
+#include <new>
+
 #include "picture_match.h"
 
 namespace frc::gst {
 
 namespace {
-
-// More buffers than one input frame completes at the steepest rate change seen in practice; the
-// queue only grows past this for extreme ratios.
-constexpr std::size_t kReadyBuffers = 8;
 
 // The timeline of a stream that met no segment: GStreamer's default one.
 const ClipTimeline kDefaultTimeline;
@@ -48,13 +46,13 @@ bool OutputPath::set_pool(GstBufferPool* pool, const OutputLayout& layout) {
     if (!gst_buffer_pool_is_active(pool) && !gst_buffer_pool_set_active(pool, TRUE)) return false;
     pool_ = static_cast<GstBufferPool*>(gst_object_ref(pool));
     layout_ = layout;
-    scratch_.assign(static_cast<std::size_t>(layout.layout.frame_size), 0);
-    ready_.reserve(kReadyBuffers);
+    // The scratch picture is made when a buffer first needs it: most never do.
+    scratch_.clear();
     return true;
 }
 
 void OutputPath::drop_pool() {
-    drop_ready();
+    reset();
     if (pool_) gst_object_unref(pool_);
     pool_ = nullptr;
 }
@@ -144,7 +142,16 @@ std::uint8_t* OutputPath::acquire(std::uint32_t size) noexcept {
         failure_ = GST_FLOW_ERROR;
         return nullptr;
     }
-    if (!picture_.in_place) return scratch_.data();
+    if (!picture_.in_place) {
+        try {
+            scratch_.resize(static_cast<std::size_t>(layout_.layout.frame_size));
+        } catch (const std::bad_alloc&) {
+            release_picture();
+            failure_ = GST_FLOW_ERROR;
+            return nullptr;
+        }
+        return scratch_.data();
+    }
     return static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture_.frame, 0));
 }
 
@@ -158,79 +165,58 @@ void OutputPath::keep(const frontend::ConvertedFrame& frame) {
         GST_BUFFER_FLAG_SET(buffer, GST_VIDEO_BUFFER_FLAG_INTERLACED);
         if (!bottom_field_first_) GST_BUFFER_FLAG_SET(buffer, GST_VIDEO_BUFFER_FLAG_TFF);
     }
-    ready_.push_back({buffer, frame});
+    push(buffer, frame);
 }
 
 void OutputPath::rethrow_failure() {
     if (failure_ != GST_FLOW_OK) throw FlowFailure{failure_};
 }
 
-bool OutputPath::stamp(const Ready& ready) {
+bool OutputPath::stamp(GstBuffer* buffer, const frontend::ConvertedFrame& frame) {
+    if (!output_timeline_) return false;
     const ClipTimeline& timeline = *output_timeline_;
-    const std::int64_t start = nanoseconds_from_ticks(ready.frame.start);
-    const std::int64_t stop = nanoseconds_from_ticks(ready.frame.stop);
+    const std::int64_t start = nanoseconds_from_ticks(frame.start);
+    const std::int64_t stop = nanoseconds_from_ticks(frame.stop);
     const std::optional<GstClockTime> pts = timeline.position(start);
     const std::optional<GstClockTime> end = timeline.position(stop);
     if (!pts || !end) return false;
-    GstBuffer* buffer = ready.buffer;
     GST_BUFFER_PTS(buffer) = *pts;
     GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
     GST_BUFFER_DURATION(buffer) = *end - *pts;
-    GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(ready.frame.index);
-    GST_BUFFER_OFFSET_END(buffer) = static_cast<guint64>(ready.frame.index + 1);
+    GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(frame.index);
+    GST_BUFFER_OFFSET_END(buffer) = static_cast<guint64>(frame.index + 1);
     position_ = stop;
-    next_index_ = ready.frame.index + 1;
+    next_index_ = frame.index + 1;
     return true;
 }
 
-GstBuffer* OutputPath::pop() {
-    while (next_ < ready_.size()) {
-        const Ready ready = ready_[next_++];
-        if (next_ == ready_.size()) {
-            next_ = 0;
-            ready_.clear();
-        }
-        if (held_segment_ &&
-            nanoseconds_from_ticks(ready.frame.start) >= held_segment_->timeline.start()) {
-            push_held_segment();
-        }
-        GstBuffer* buffer = ready.buffer;
-        if (!output_timeline_ || !stamp(ready)) {
-            // Before the segment: downstream would drop it.
-            gst_buffer_unref(buffer);
-            continue;
-        }
-        if (discont_) {
-            GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
-            discont_ = false;
-        }
-        return buffer;
+void OutputPath::push(GstBuffer* buffer, const frontend::ConvertedFrame& frame) {
+    if (held_segment_ && nanoseconds_from_ticks(frame.start) >= held_segment_->timeline.start()) {
+        push_held_segment();
     }
-    return nullptr;
+    if (!stamp(buffer, frame)) {
+        // Before the segment: downstream would drop it.
+        gst_buffer_unref(buffer);
+        return;
+    }
+    if (discont_) {
+        GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+        discont_ = false;
+    }
+    const GstFlowReturn flow = gst_pad_push(src_, buffer);
+    if (flow != GST_FLOW_OK) {
+        failure_ = flow;
+        throw FlowFailure{flow};
+    }
 }
 
-GstFlowReturn OutputPath::push_ready() {
-    GstFlowReturn flow = GST_FLOW_OK;
-    while (flow == GST_FLOW_OK) {
-        GstBuffer* buffer = pop();
-        if (!buffer) break;
-        flow = gst_pad_push(src_, buffer);
-    }
-    if (flow != GST_FLOW_OK) drop_ready();
-    return flow;
-}
-
-void OutputPath::drop_ready() {
+void OutputPath::reset() {
     release_picture();
-    for (std::size_t index = next_; index < ready_.size(); ++index)
-        gst_buffer_unref(ready_[index].buffer);
-    ready_.clear();
-    next_ = 0;
     failure_ = GST_FLOW_OK;
 }
 
 void OutputPath::flush() {
-    drop_ready();
+    reset();
     drop_held_segment();
     output_timeline_.reset();
     position_.reset();

@@ -32,6 +32,11 @@ struct OutputLayout {
 // buffer's planes (as a GstVideoFrame maps them) lie where the library writes them; otherwise
 // into one reused picture, which is copied into the buffer.
 //
+// Each buffer goes downstream as soon as the library has finished its picture, before the
+// library starts the next one: one input frame may complete many output frames, and were they
+// all held until the input frame's conversion ends, the pool would need a buffer for each of
+// them at once. So the pool needs no more buffers than downstream holds, plus the one written.
+//
 // A new segment in the middle of a stream takes over the input's times at once, but output
 // frames that started under the old one may still be completed by the frames that follow; so
 // downstream gets the new segment just before the first output frame that lies in it, and the
@@ -79,16 +84,10 @@ class OutputPath final : public frontend::PictureOutput {
     void keep(const frontend::ConvertedFrame& frame) override;
     void rethrow_failure() override;
 
-    // The oldest finished buffer, timestamped in the segment in force downstream (the caller
-    // takes the reference), or null. A held segment goes downstream first when the buffer lies
-    // in it.
-    GstBuffer* pop();
-    // Pushes every finished buffer downstream, up to the first failure.
-    GstFlowReturn push_ready();
-    bool has_ready() const { return next_ < ready_.size(); }
-    // Drops every buffer not yet handed on and forgets a failure.
-    void drop_ready();
-    // A flush: what drop_ready drops, the segments, and a discontinuity before the next buffer.
+    // Drops the buffer of a picture not yet finished and forgets a failure: the next input frame
+    // starts afresh.
+    void reset();
+    // A flush: what reset drops, the segments, and a discontinuity before the next buffer.
     void flush();
 
     // Where the output stands: the stream time of the end of the last buffer handed out, and
@@ -103,10 +102,6 @@ class OutputPath final : public frontend::PictureOutput {
         GstVideoFrame frame{};
         bool in_place = false;  // the library writes the frame's planes themselves
     };
-    struct Ready {
-        GstBuffer* buffer;
-        frontend::ConvertedFrame frame;
-    };
     // A segment that downstream gets before the first output frame that lies in it.
     struct HeldSegment {
         GstEvent* event;
@@ -116,17 +111,18 @@ class OutputPath final : public frontend::PictureOutput {
     bool take_picture() noexcept;
     void release_picture();
     void drop_held_segment();
-    // Stamps the buffer of `ready` with its times in the output segment: false when it lies
-    // before the segment, where it cannot be told.
-    bool stamp(const Ready& ready);
+    // Stamps `buffer` with the times of `frame` in the output segment: false when it lies
+    // before the segment, where they cannot be told.
+    bool stamp(GstBuffer* buffer, const frontend::ConvertedFrame& frame);
+    // Sends a finished buffer downstream (taking it), a held segment first when the buffer lies
+    // in it; throws a FlowFailure when downstream does not take it.
+    void push(GstBuffer* buffer, const frontend::ConvertedFrame& frame);
 
     GstPad* src_;
     GstBufferPool* pool_ = nullptr;  // a reference, active while set
     OutputLayout layout_;
     std::vector<std::uint8_t> scratch_;  // the picture when the library cannot write in place
     Picture picture_;                    // the buffer of the last acquire, until kept
-    std::vector<Ready> ready_;           // finished, in order; ready_[next_] goes out next
-    std::size_t next_ = 0;
     GstFlowReturn failure_ = GST_FLOW_OK;
 
     std::optional<ClipTimeline> output_timeline_;  // the segment in force downstream

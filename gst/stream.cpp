@@ -139,7 +139,8 @@ Stream::~Stream() {
 
 void Stream::set_format(const StreamFormat& format) {
     format_ = format;
-    repack_.assign(static_cast<std::size_t>(format.in_layout.frame_size), 0);
+    // The repacked picture is made when a frame first needs it: most never do.
+    repack_.clear();
     output_.set_interlacing(format.woven, format.settings.bottom_field_first != 0);
 }
 
@@ -158,6 +159,7 @@ void Stream::update(const StreamFormat& format) {
 const std::uint8_t* Stream::library_picture(const GstVideoFrame& frame) {
     if (planes_match(frame, format_.in_layout))
         return static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    repack_.resize(static_cast<std::size_t>(format_.in_layout.frame_size));
     copy_to_layout(frame, repack_.data(), format_.in_layout);
     return repack_.data();
 }

@@ -71,6 +71,8 @@ class Stream {
     void drop_held();
 
     const frontend::Counters& counters() const { return conversion_->counters(); }
+    // True once the stream has taken a buffer, until a restart.
+    bool begun() const { return counters().in > 0 || held_.has_value(); }
 
     // What the stream may hold back: how long after an output frame's start the input frame that
     // completes it may arrive, at most.

@@ -245,6 +245,42 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DownstreamPool,
                                            PoolCase{"OtherLayoutCopied", 1922, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The element's own pool hands back the buffer released last, so that the library writes into
+// the one downstream let go of most recently; a buffer whose memory downstream still shares (an
+// encoder that wraps it, say) is not written again.
+TEST(Allocation, TheOwnPoolHandsBackTheBufferReleasedLast) {
+    Element element("progressive=true whole-frames=true", "video/x-raw,framerate=25/1");
+    element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
+    const auto convert = [&](int index) {
+        EXPECT_EQ(element.push(index, frame_time(index, {25, 1}), frame_time(1, {25, 1})),
+                  GST_FLOW_OK);
+        std::vector<GstBuffer*> buffers = element.pull_all();
+        EXPECT_EQ(buffers.size(), 1u);
+        return buffers.empty() ? nullptr : buffers.front();
+    };
+    GstBuffer* first = convert(0);
+    GstBuffer* second = convert(1);
+    ASSERT_TRUE(first && second);
+    GstMemory* const first_memory = gst_buffer_peek_memory(first, 0);
+    GstMemory* const second_memory = gst_buffer_peek_memory(second, 0);
+    EXPECT_NE(first_memory, second_memory);
+    gst_buffer_unref(second);
+    gst_buffer_unref(first);  // released last
+    GstBuffer* third = convert(2);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(gst_buffer_peek_memory(third, 0), first_memory);
+
+    // Released while another buffer still holds its memory: never written again.
+    GstBuffer* sharing = gst_buffer_copy(third);
+    gst_buffer_unref(third);
+    GstBuffer* fourth = convert(3);
+    ASSERT_TRUE(fourth);
+    EXPECT_NE(gst_buffer_peek_memory(fourth, 0), gst_buffer_peek_memory(sharing, 0));
+    expect_whole_frame(element.output_info(), sharing, 2);
+    gst_buffer_unref(fourth);
+    gst_buffer_unref(sharing);
+}
+
 // A seek backwards is refused at the element, which says why in its log; a forward one goes
 // upstream.
 TEST(ReversePlayback, SeeksBackwardsAreRefused) {
