@@ -304,7 +304,16 @@ INSTANTIATE_TEST_SUITE_P(Conversions, AccurateSeek,
                                                     1.01}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class VariableRateMatroska : public ::testing::TestWithParam<frontend::Rate> {};
+struct OutputRate {
+    const char* name;
+    frontend::Rate rate;
+};
+
+void PrintTo(const OutputRate& out, std::ostream* os) {
+    *os << out.name;
+}
+
+class VariableRateMatroska : public ::testing::TestWithParam<OutputRate> {};
 
 // A Matroska clip of frames at irregular times in milliseconds and without durations, as
 // matroskamux writes variable-rate input: matroskademux gives framerate=0/1, and the element
@@ -314,7 +323,7 @@ TEST_P(VariableRateMatroska, GivesTheFramesOfFrcWithTimestamps) {
 #ifndef FRC_TOOL
     GTEST_SKIP() << "the frc program is not part of this build";
 #else
-    const frontend::Rate out = GetParam();
+    const frontend::Rate out = GetParam().rate;
     WorkFolder work;
     constexpr int kFrames = 40;
     std::vector<int> starts;
@@ -365,11 +374,9 @@ TEST_P(VariableRateMatroska, GivesTheFramesOfFrcWithTimestamps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputRates, VariableRateMatroska,
-                         ::testing::Values(frontend::Rate{25, 1}, frontend::Rate{30000, 1001}),
-                         [](const auto& info) {
-                             return "To" + std::to_string(info.param.num) + "_" +
-                                    std::to_string(info.param.den);
-                         });
+                         ::testing::Values(OutputRate{"To25", {25, 1}},
+                                           OutputRate{"To2997", {30000, 1001}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace frc::gst::test
