@@ -410,8 +410,10 @@ gboolean gst_frc_rate_decide_allocation(GstBaseTransform* trans, GstQuery* query
         GstBufferPool* pool = nullptr;
         guint size = static_cast<guint>(GST_VIDEO_INFO_SIZE(&format.out_info));
         guint min = 0;
+        guint max = 0;
         if (gst_query_get_n_allocation_pools(query) > 0)
-            gst_query_parse_nth_allocation_pool(query, 0, &pool, &size, &min, nullptr);
+            gst_query_parse_nth_allocation_pool(query, 0, &pool, &size, &min, &max);
+        const bool downstream_pool = pool != nullptr;
         const bool gstreamer_layout = frc::gst::planes_match(format.out_info, format.out_layout);
         const bool reads_meta =
             gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
@@ -423,25 +425,27 @@ gboolean gst_frc_rate_decide_allocation(GstBaseTransform* trans, GstQuery* query
             if (pool) gst_object_unref(pool);
             pool = frc_recent_pool_new();
             size = std::max(size, static_cast<guint>(format.out_layout.frame_size));
+            max = 0;
             layout.add_meta = true;
         } else if (!pool) {
             // GStreamer's layout, which is the library's, or which the pictures are copied into.
             pool = frc_recent_pool_new();
         }
+        const bool own_pool = !downstream_pool || layout.add_meta;
         GstStructure* config = gst_buffer_pool_get_config(pool);
         if (reads_meta && !layout.add_meta &&
             gst_buffer_pool_has_option(pool, GST_BUFFER_POOL_OPTION_VIDEO_META))
             gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
         GstCaps* caps = nullptr;
         gst_query_parse_allocation(query, &caps, nullptr);
-        // One input frame may complete many output frames, all held until the base class pushes
-        // them, so the pool has no upper bound that could block the conversion.
-        gst_buffer_pool_config_set_params(config, caps, size, min, 0);
+        // Each buffer goes downstream before the next is acquired, so a pool that downstream
+        // bounds only waits for downstream, as any filter does.
+        gst_buffer_pool_config_set_params(config, caps, size, min, max);
         gst_buffer_pool_set_config(pool, config);
         if (gst_query_get_n_allocation_pools(query) > 0) {
-            gst_query_set_nth_allocation_pool(query, 0, pool, size, min, 0);
+            gst_query_set_nth_allocation_pool(query, 0, pool, size, min, max);
         } else {
-            gst_query_add_allocation_pool(query, pool, size, min, 0);
+            gst_query_add_allocation_pool(query, pool, size, min, max);
         }
         gst_object_unref(pool);
         if (!GST_BASE_TRANSFORM_CLASS(gst_frc_rate_parent_class)->decide_allocation(trans, query))
@@ -453,7 +457,7 @@ gboolean gst_frc_rate_decide_allocation(GstBaseTransform* trans, GstQuery* query
         const bool taken = state.output.set_pool(chosen, layout);
         gst_object_unref(chosen);
         GST_DEBUG_OBJECT(self, "output buffers of %u bytes from %s%s", size,
-                         layout.add_meta ? "the element's pool" : "a video pool",
+                         own_pool ? "the element's pool" : "downstream's pool",
                          layout.add_meta ? ", in the library's layout with a video meta" : "");
         return taken ? TRUE : FALSE;
     });

@@ -50,8 +50,8 @@ class OutputPath final : public frontend::PictureOutput {
     OutputPath& operator=(const OutputPath&) = delete;
 
     // Output buffers come from `pool` from now on, laid out as `layout` says; the path holds a
-    // reference and activates the pool. Drops every buffer not yet handed on. False when the
-    // pool cannot be activated.
+    // reference and activates the pool. Drops the buffer of a picture not yet finished. False
+    // when the pool cannot be activated.
     bool set_pool(GstBufferPool* pool, const OutputLayout& layout);
     void drop_pool();
     bool has_pool() const { return pool_ != nullptr; }
@@ -81,6 +81,8 @@ class OutputPath final : public frontend::PictureOutput {
     }
 
     std::uint8_t* acquire(std::uint32_t size) noexcept override;
+    // Sends the picture of the last acquire downstream as `frame`; throws a FlowFailure when
+    // downstream does not take it, and nothing goes out after that until reset().
     void keep(const frontend::ConvertedFrame& frame) override;
     void rethrow_failure() override;
 
