@@ -118,10 +118,11 @@ if [ -n "$gst" ]; then
     "videorate 23.976 to 29.97, to a file on disk|1|gst_raw_to_file $out_other $raw 24000/1001 videorate ! video/x-raw,framerate=30000/1001|$q_frc --quiet --rate 30000/1001 $clip24 $out_frc"
   )
 fi
-# frcrate, the GStreamer element, in videorate's pipeline (same source, same sink), and set
-# against frc itself. In these rows the "frc s" column holds frcrate's time. videorate repeats
-# and drops whole frames by reference, without a copy; frcrate writes every output picture. The
-# plugin comes from the bench build, or from the folder FRCRATE_PATH names.
+# frcrate, the GStreamer element, in videorate's pipeline (same source, same sink). In these rows
+# the "frc s" column holds frcrate's time. videorate repeats and drops whole frames by reference,
+# without a copy; frcrate writes every output picture. The plugin comes from the bench build, or
+# from the folder FRCRATE_PATH names; bench/compare-frcrate.sh, run at the end, sets the element
+# against what it adds to a pipeline and against frc's conversion.
 frcrate_dir=${FRCRATE_PATH:-$root/build/bench/gst}
 if [ -n "$gst" ] && [ -e "$frcrate_dir/libgstfrcrate.so" ]; then
   export GST_PLUGIN_PATH="$frcrate_dir${GST_PLUGIN_PATH:+:$GST_PLUGIN_PATH}"
@@ -129,8 +130,6 @@ if [ -n "$gst" ] && [ -e "$frcrate_dir/libgstfrcrate.so" ]; then
   comparisons+=(
     "frcrate/videorate 23.976 to 29.97|-|gst_raw $raw 24000/1001 videorate ! video/x-raw,framerate=30000/1001|$frcrate_24to30"
     "frcrate/videorate 29.97 to 25|-|gst_raw $raw 30000/1001 videorate ! video/x-raw,framerate=25/1|gst_raw $raw 30000/1001 frcrate progressive=true ! video/x-raw,framerate=25/1"
-    "frcrate/frc 23.976 to 29.97|-|$q_frc --quiet --rate 30000/1001 $clip24 /dev/null|$frcrate_24to30"
-    "frcrate/frc field doubling 29.97|-|$q_frc --quiet --field-doubling $clip30 /dev/null|gst_raw $raw 30000/1001 frcrate field-doubling=true"
   )
 elif [ -n "$gst" ]; then
   echo "compare-tools: no frcrate plugin in $frcrate_dir; skipping frcrate"
@@ -172,3 +171,9 @@ for line in "${comparisons[@]}"; do
   }'
 done
 rm -f "$work/out-frc.y4m" "$work/out-other.y4m"
+
+# The element against what it adds to a pipeline and against frc's conversion, at three sizes.
+if [ -n "$gst" ] && [ -e "$frcrate_dir/libgstfrcrate.so" ]; then
+  echo
+  RUNS=$runs WORK=$work FRCRATE_PATH=$frcrate_dir "$root/bench/compare-frcrate.sh" "$frc"
+fi

@@ -3,7 +3,6 @@
 #include <gst/video/video.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,8 +10,8 @@
 #include "clip_time.h"
 #include "frontend/conversion.h"
 #include "frontend/settings.h"
+#include "output_path.h"
 #include "picture/picture_layout.h"
-#include "pool_output.h"
 
 namespace frc::gst {
 
@@ -24,24 +23,32 @@ struct StreamFormat {
     PictureLayout in_layout{};   // where the library reads an input picture
     PictureLayout out_layout{};  // where it writes an output picture
     bool woven = false;          // output frames may be woven from two input frames
+    // The input has no constant rate (framerate=0/1): every buffer brings its times, and the
+    // settings' input rate is the nominal one, which only times a last frame without a stop.
+    bool variable_rate = false;
+    // The field order follows each interlaced buffer's flags (field-order=auto on input that
+    // does not tell it in its caps).
+    bool field_order_per_buffer = false;
 };
 
 // The conversion's settings for input and output caps. The library's line stride is GStreamer's
 // plane-0 stride, so that the two layouts agree wherever the other planes follow from it.
-// `element_flags` are the element's; an unset field order comes from the input caps. Throws an
-// Error saying what cannot be converted: a colour format the library does not have, fields in
-// separate buffers, no input rate, a size the format cannot hold, or output caps whose rate field
-// doubling cannot give.
+// `element_flags` are the element's; an unset field order comes from the input caps. A variable
+// input rate (framerate=0/1) has as its nominal rate the caps' max-framerate, or else the output
+// rate. Throws an Error saying what cannot be converted: a
+// colour format the library does not have, fields in separate buffers, a variable output rate,
+// a size the format cannot hold, or output caps whose rate field doubling cannot give.
 StreamFormat stream_format(const GstVideoInfo& in, const GstVideoInfo& out,
                            const frontend::ConversionFlags& element_flags);
 
-// One negotiated stream through the library: the conversion with its time base, the input
-// pictures (read in place where GStreamer's layout is the library's, repacked otherwise) and
-// the output buffers. Methods throw an Error for a failure of the stream and a FlowFailure for
-// a flow return to pass upstream.
+// One negotiated stream through the library: the conversion on the clip's timeline, the input
+// pictures (read in place where GStreamer's layout is the library's, repacked otherwise), and
+// the output through an OutputPath. Methods throw an Error for a failure of the stream and a
+// FlowFailure for a flow return to pass upstream.
 class Stream {
   public:
-    explicit Stream(const StreamFormat& format);
+    // A stream of `format` whose output goes to `output` and starts at `stretch`.
+    Stream(const StreamFormat& format, OutputPath& output, const frontend::Stretch& stretch);
     ~Stream();
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -50,29 +57,46 @@ class Stream {
     void update(const StreamFormat& format);
 
     const StreamFormat& format() const { return format_; }
-    PoolOutput& output() { return output_; }
 
-    // The segment whose start is time 0 of the stream.
-    void set_segment_start(GstClockTime start);
-
-    // Converts one input buffer; its output buffers are then ready in output().
-    void put(GstBuffer* buffer);
-    // Ends the stream with the end rule: the last output frames are then ready in output().
+    // Converts one input buffer timed on `timeline`; its output buffers are then ready in the
+    // output. A variable-rate buffer without a duration lasts until the next one starts, so the
+    // stream holds it (a reference) until then.
+    void put(GstBuffer* buffer, const ClipTimeline& timeline);
+    // Ends the stream with the end rule: the last output frames are then ready in the output. A
+    // held buffer lasts one frame at the nominal rate.
     void finish();
-    // A new stream on the same instances (after a flush); nothing of the old one is kept.
-    void restart();
+    // A new stream at `stretch` (after a flush or a seek); nothing of the old one is kept.
+    void restart(const frontend::Stretch& stretch);
+    // Drops a held buffer unconverted (a flush).
+    void drop_held();
 
     const frontend::Counters& counters() const { return conversion_->counters(); }
+    // True once the stream has taken a buffer, until a restart.
+    bool begun() const { return counters().in > 0 || held_.has_value(); }
+
+    // What the stream may hold back: how long after an output frame's start the input frame that
+    // completes it may arrive, at most.
+    GstClockTime latency() const;
 
   private:
+    // An input buffer of a variable-rate stream that waits for the next one's start.
+    struct HeldBuffer {
+        GstBuffer* buffer;
+        std::int64_t start;  // clip time, nanoseconds
+    };
+
+    void set_format(const StreamFormat& format);
+    // Converts `buffer` with `times` (clip ticks).
+    void convert(GstBuffer* buffer, frc_frame_times times);
+    // Follows the field order of an interlaced buffer where the caps leave it to the buffers.
+    void follow_field_order(GstBuffer* buffer);
     // The library's view of a mapped input frame: the frame itself, or its copy.
     const std::uint8_t* library_picture(const GstVideoFrame& frame);
-    void set_format(const StreamFormat& format);
 
     StreamFormat format_;
-    PoolOutput output_;
+    OutputPath& output_;
     std::unique_ptr<frontend::Conversion> conversion_;
-    GstClockTime segment_start_ = 0;
+    std::optional<HeldBuffer> held_;
     std::vector<std::uint8_t> repack_;  // one input picture in the library's layout
 };
 

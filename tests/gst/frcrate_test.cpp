@@ -1,17 +1,18 @@
 // The frcrate element driven through GstHarness: caps in, marked frames in, EOS, and every output
-// buffer read back. Each input line carries its frame, plane and line number, so any output line
-// names the input line it came from.
+// buffer read back: formats, rates, negotiation, interlacing, counters, errors and layouts.
 
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "element_harness.h"
 #include "format_map.h"
 #include "frontend/cadence.h"
 #include "frontend/rate.h"
@@ -30,246 +31,7 @@ void PrintTo(const FormatPair& pair, std::ostream* os) {
 
 namespace {
 
-constexpr GstClockTime kSecond = GST_SECOND;
-
-// Where an output line came from: byte 0 of every input line is its frame number plus one,
-// byte 1 its plane times 32 plus its line number.
-struct LineSource {
-    int frame = -1;
-    int plane = -1;
-    int line = -1;
-    friend bool operator==(const LineSource&, const LineSource&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const LineSource& source) {
-    return out << "frame " << source.frame << ", plane " << source.plane << ", line "
-               << source.line;
-}
-
-// The lines of a plane: those of the first component that lies in it.
-gint plane_lines(const GstVideoInfo& info, guint plane) {
-    for (guint component = 0; component < GST_VIDEO_INFO_N_COMPONENTS(&info); ++component) {
-        if (info.finfo->plane[component] == plane)
-            return GST_VIDEO_INFO_COMP_HEIGHT(&info, component);
-    }
-    return 0;
-}
-
-void mark_frame(GstVideoFrame& frame, int index) {
-    for (guint plane = 0; plane < GST_VIDEO_FRAME_N_PLANES(&frame); ++plane) {
-        auto* data = static_cast<guint8*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane));
-        const gint stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
-        const gint lines = plane_lines(frame.info, plane);
-        for (gint line = 0; line < lines; ++line) {
-            guint8* row = data + static_cast<std::ptrdiff_t>(line) * stride;
-            std::fill(row, row + stride, static_cast<guint8>(0x80));
-            row[0] = static_cast<guint8>(index + 1);
-            row[1] = static_cast<guint8>(plane * 32 + static_cast<guint>(line));
-        }
-    }
-}
-
-LineSource read_line(const GstVideoFrame& frame, guint plane, gint line) {
-    const auto* row =
-        static_cast<const guint8*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane)) +
-        static_cast<std::ptrdiff_t>(line) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
-    return {row[0] - 1, row[1] / 32, row[1] % 32};
-}
-
-// A buffer of `info` in GStreamer's layout, or with its lines `padding` bytes longer than that
-// and a video meta that says so.
-GstBuffer* marked_buffer(const GstVideoInfo& info, int index, gint padding = 0) {
-    GstVideoInfo layout = info;
-    gsize offset = 0;
-    for (guint plane = 0; plane < GST_VIDEO_INFO_N_PLANES(&info); ++plane) {
-        layout.stride[plane] = info.stride[plane] + padding;
-        layout.offset[plane] = offset;
-        const gsize lines =
-            plane + 1 < GST_VIDEO_INFO_N_PLANES(&info)
-                ? (info.offset[plane + 1] - info.offset[plane]) /
-                      static_cast<gsize>(info.stride[plane])
-                : (info.size - info.offset[plane]) / static_cast<gsize>(info.stride[plane]);
-        offset += lines * static_cast<gsize>(layout.stride[plane]);
-    }
-    layout.size = padding ? offset : info.size;
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, layout.size, nullptr);
-    if (padding) {
-        gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE,
-                                       GST_VIDEO_INFO_FORMAT(&info), GST_VIDEO_INFO_WIDTH(&info),
-                                       GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_INFO_N_PLANES(&info),
-                                       layout.offset, layout.stride);
-    }
-    GstVideoFrame frame;
-    EXPECT_TRUE(gst_video_frame_map(&frame, &layout, buffer, GST_MAP_WRITE));
-    mark_frame(frame, index);
-    gst_video_frame_unmap(&frame);
-    return buffer;
-}
-
-std::string caps_text(const char* format, int width, int height, const char* rate,
-                      const char* extra = "") {
-    return std::string("video/x-raw,format=") + format + ",width=" + std::to_string(width) +
-           ",height=" + std::to_string(height) + ",framerate=" + rate + extra;
-}
-
-// frcrate with its properties, then a capsfilter with the output caps asked for, in a harness.
-class Element {
-  public:
-    explicit Element(const std::string& properties, const std::string& output_caps = "video/x-raw",
-                     bool propose_meta = false) {
-        const std::string launch =
-            "frcrate name=frc " + properties + " ! capsfilter caps=\"" + output_caps + "\"";
-        harness_ = gst_harness_new_parse(launch.c_str());
-        element_ = gst_bin_get_by_name(GST_BIN(harness_->element), "frc");
-        bus_ = gst_bus_new();
-        gst_element_set_bus(harness_->element, bus_);
-        if (propose_meta)
-            gst_harness_add_propose_allocation_meta(harness_, GST_VIDEO_META_API_TYPE, nullptr);
-    }
-    ~Element() {
-        // Messages on the bus hold the element; drop them, or neither would ever be freed.
-        gst_bus_set_flushing(bus_, TRUE);
-        gst_object_unref(element_);
-        gst_harness_teardown(harness_);
-        gst_object_unref(bus_);
-    }
-    Element(const Element&) = delete;
-    Element& operator=(const Element&) = delete;
-
-    void set_caps(const std::string& caps) {
-        gst_harness_set_src_caps_str(harness_, caps.c_str());
-        GstCaps* parsed = gst_caps_from_string(caps.c_str());
-        gst_video_info_from_caps(&in_, parsed);
-        gst_caps_unref(parsed);
-    }
-
-    GstFlowReturn push(int index, GstClockTime pts, GstClockTime duration, gint padding = 0) {
-        GstBuffer* buffer = marked_buffer(in_, index, padding);
-        GST_BUFFER_PTS(buffer) = pts;
-        GST_BUFFER_DURATION(buffer) = duration;
-        return gst_harness_push(harness_, buffer);
-    }
-
-    // Frames 0 to count - 1 stamped at the input rate, as a parser stamps them.
-    void push_frames(int count, frontend::Rate rate, int first = 0) {
-        for (int index = first; index < first + count; ++index) {
-            ASSERT_EQ(push(index, frame_time(index, rate),
-                           frame_time(index + 1, rate) - frame_time(index, rate)),
-                      GST_FLOW_OK);
-        }
-    }
-
-    static GstClockTime frame_time(int index, frontend::Rate rate) {
-        return gst_util_uint64_scale(static_cast<guint64>(index), kSecond * rate.den,
-                                     static_cast<guint64>(rate.num));
-    }
-
-    void push_eos() { ASSERT_TRUE(gst_harness_push_event(harness_, gst_event_new_eos())); }
-
-    // Every output buffer so far, in order.
-    std::vector<GstBuffer*> pull_all() {
-        std::vector<GstBuffer*> buffers;
-        while (GstBuffer* buffer = gst_harness_try_pull(harness_)) buffers.push_back(buffer);
-        return buffers;
-    }
-
-    GstVideoInfo output_info() const {
-        GstCaps* caps = gst_pad_get_current_caps(harness_->sinkpad);
-        GstVideoInfo info;
-        gst_video_info_from_caps(&info, caps);
-        gst_caps_unref(caps);
-        return info;
-    }
-    std::string output_caps() const {
-        GstCaps* caps = gst_pad_get_current_caps(harness_->sinkpad);
-        if (!caps) return "";
-        gchar* text = gst_caps_to_string(caps);
-        std::string result = text;
-        g_free(text);
-        gst_caps_unref(caps);
-        return result;
-    }
-
-    guint64 counter(const char* name) const {
-        guint64 value = 0;
-        g_object_get(element_, name, &value, nullptr);
-        return value;
-    }
-
-    // The text of the first error or warning the element posted, or "".
-    std::string error() {
-        GstMessage* message = gst_bus_pop_filtered(
-            bus_, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING));
-        if (!message) return "";
-        GError* error = nullptr;
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-            gst_message_parse_error(message, &error, nullptr);
-        else
-            gst_message_parse_warning(message, &error, nullptr);
-        std::string text = error->message;
-        g_error_free(error);
-        gst_message_unref(message);
-        return text;
-    }
-
-    GstHarness* harness() { return harness_; }
-    GstElement* element() { return element_; }
-
-  private:
-    GstHarness* harness_;
-    GstElement* element_;
-    GstBus* bus_;
-    GstVideoInfo in_{};
-};
-
-void unref_all(std::vector<GstBuffer*>& buffers) {
-    for (GstBuffer* buffer : buffers) gst_buffer_unref(buffer);
-    buffers.clear();
-}
-
-// Reads back one output buffer: the source of every line of every plane.
-std::vector<std::vector<LineSource>> read_planes(const GstVideoInfo& info, GstBuffer* buffer) {
-    GstVideoFrame frame;
-    EXPECT_TRUE(gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ));
-    std::vector<std::vector<LineSource>> planes;
-    for (guint plane = 0; plane < GST_VIDEO_FRAME_N_PLANES(&frame); ++plane) {
-        std::vector<LineSource> lines;
-        const gint count = plane_lines(frame.info, plane);
-        for (gint line = 0; line < count; ++line) lines.push_back(read_line(frame, plane, line));
-        planes.push_back(std::move(lines));
-    }
-    gst_video_frame_unmap(&frame);
-    return planes;
-}
-
-// An output buffer that is input frame `index` whole: every line from its own line.
-void expect_whole_frame(const GstVideoInfo& info, GstBuffer* buffer, int index) {
-    const auto planes = read_planes(info, buffer);
-    for (std::size_t plane = 0; plane < planes.size(); ++plane) {
-        for (std::size_t line = 0; line < planes[plane].size(); ++line) {
-            ASSERT_EQ(planes[plane][line],
-                      (LineSource{index, static_cast<int>(plane), static_cast<int>(line)}))
-                << "output line " << line << " of plane " << plane;
-        }
-    }
-}
-
-class GstEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        // The plugin of this build, scanned in this process (a scanner process would not load
-        // a plugin built with sanitizers), into a registry of the build folder.
-        g_setenv("GST_PLUGIN_PATH", FRC_GST_PLUGIN_DIR, TRUE);
-        g_setenv("GST_REGISTRY", FRC_GST_REGISTRY, TRUE);
-        g_setenv("GST_REGISTRY_FORK", "no", TRUE);
-        // GStreamer's leak tracer reports every buffer, pool or element left alive at the end.
-        g_setenv("GST_TRACERS", "leaks", FALSE);
-        gst_init(nullptr, nullptr);
-    }
-    // The leak tracer checks at gst_deinit; its warning fails the test (see CMakeLists.txt).
-    void TearDown() override { gst_deinit(); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GstEnvironment);
+using namespace test;
 
 // Every mapped format negotiates, and frames go through at equal rates untouched, plane by plane
 // and line by line.
@@ -320,7 +82,7 @@ TEST_P(RatePairs, CountsAndTimes) {
     auto buffers = element.pull_all();
     ASSERT_EQ(buffers.size(), static_cast<std::size_t>(pair.expected)) << element.error();
     for (std::size_t index = 0; index < buffers.size(); ++index) {
-        const GstClockTime exact = Element::frame_time(static_cast<int>(index), pair.out);
+        const GstClockTime exact = frame_time(static_cast<int>(index), pair.out);
         const GstClockTime pts = GST_BUFFER_PTS(buffers[index]);
         EXPECT_LE(std::llabs(static_cast<long long>(pts) - static_cast<long long>(exact)), 100)
             << "output frame " << index;
@@ -406,13 +168,59 @@ TEST_P(Refusals, FailNegotiationWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Caps, Refusals,
     ::testing::Values(
-        Refusal{"UnmappedFormat", "", "video/x-raw,format=NV16,width=64,height=8,framerate=25/1",
-                "video/x-raw", "cannot convert the format NV16"},
+        Refusal{"VariableOutputRate", "",
+                "video/x-raw,format=I420,width=64,height=8,framerate=25/1",
+                "video/x-raw,framerate=0/1", "frcrate makes frames at a constant rate"},
+        Refusal{"FieldDoublingOfVariableRate", "field-doubling=true",
+                "video/x-raw,format=I420,width=64,height=8,framerate=0/1", "video/x-raw",
+                "variable-rate input (framerate=0/1) has none"},
         Refusal{"OddWidthOfI420", "", "video/x-raw,format=I420,width=63,height=8,framerate=25/1",
                 "video/x-raw", "is not possible in I420"},
         Refusal{"HeightOfYUV9", "", "video/x-raw,format=YUV9,width=64,height=6,framerate=25/1",
                 "video/x-raw", "the height a multiple of 4"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A format the library does not carry fails negotiation without a message on the bus:
+// autoplugging asks about many formats, and accept_caps only logs the reason.
+TEST(Negotiation, AnUnmappedFormatFailsQuietly) {
+    Element element("");
+    element.set_caps("video/x-raw,format=NV16,width=64,height=8,framerate=25/1");
+    EXPECT_EQ(element.push(0, 0, kSecond / 25), GST_FLOW_NOT_NEGOTIATED);
+    EXPECT_EQ(element.error(), "");
+}
+
+// Every raw format of GStreamer is either carried by a format of the library, or refused with a
+// reason; the pad templates list exactly the carried ones.
+TEST(Formats, EveryRawFormatIsMappedOrRefusedWithAReason) {
+    guint count = 0;
+    const GstVideoFormat* formats = gst_video_formats_raw(&count);
+    GstElementFactory* factory = gst_element_factory_find("frcrate");
+    ASSERT_NE(factory, nullptr);
+    GstCaps* sink = nullptr;
+    for (const GList* item = gst_element_factory_get_static_pad_templates(factory); item;
+         item = item->next) {
+        const auto* pad = static_cast<const GstStaticPadTemplate*>(item->data);
+        if (pad->direction == GST_PAD_SINK)
+            sink = gst_static_pad_template_get_caps(const_cast<GstStaticPadTemplate*>(pad));
+    }
+    ASSERT_NE(sink, nullptr);
+    for (guint index = 0; index < count; ++index) {
+        const GstVideoFormat format = formats[index];
+        const char* name = gst_video_format_to_string(format);
+        const bool mapped = fourcc_of(format) != 0;
+        const std::size_t refusals =
+            std::count_if(format_refusals().begin(), format_refusals().end(),
+                          [&](const FormatRefusal& refusal) { return refusal.format == format; });
+        EXPECT_NE(mapped, refusals == 1) << name;
+        EXPECT_EQ(mapped, std::string(refusal_reason(format)).empty()) << name;
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, name, nullptr);
+        EXPECT_EQ(gst_caps_can_intersect(caps, sink), mapped) << name;
+        gst_caps_unref(caps);
+    }
+    EXPECT_EQ(format_pairs().size() + format_refusals().size(), count);
+    gst_caps_unref(sink);
+    gst_object_unref(factory);
+}
 
 TEST(Negotiation, FieldDoublingRefusesAnotherOutputRate) {
     Element element("field-doubling=true", "video/x-raw,framerate=30/1");
@@ -484,6 +292,83 @@ INSTANTIATE_TEST_SUITE_P(
                                   ",interlace-mode=interleaved", "progressive", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Mixed content leaves the field order to each buffer: with field-order=auto, interlaced buffers
+// without the TFF flag are converted as bottom field first, those with it as top field first,
+// just as caps that say so for the whole stream; a forced field order wins over the flags.
+struct BufferFieldOrder {
+    const char* name;
+    const char* properties;
+    guint flags;               // of every input buffer of mixed content
+    const char* same_as_caps;  // the interleaved caps whose output it gives
+};
+
+void PrintTo(const BufferFieldOrder& kind, std::ostream* os) {
+    *os << kind.name;
+}
+
+class MixedContent : public ::testing::TestWithParam<BufferFieldOrder> {};
+
+std::vector<OutputFrame> convert_interlaced(const char* properties, const char* interlacing,
+                                            guint flags) {
+    Element element(properties, "video/x-raw,framerate=30000/1001");
+    element.set_caps(caps_text("I420", 16, 8, "24000/1001", interlacing));
+    for (int index = 0; index < 12; ++index) {
+        const GstClockTime start = frame_time(index, {24000, 1001});
+        EXPECT_EQ(
+            element.push(index, start, frame_time(index + 1, {24000, 1001}) - start, 0, flags),
+            GST_FLOW_OK);
+    }
+    element.push_eos();
+    return element.pull_frames();
+}
+
+TEST_P(MixedContent, EachBufferSaysItsFieldOrder) {
+    const BufferFieldOrder& kind = GetParam();
+    const guint interlaced = 0;
+    const std::vector<OutputFrame> expected =
+        convert_interlaced(kind.properties, kind.same_as_caps, interlaced);
+    const std::vector<OutputFrame> mixed =
+        convert_interlaced(kind.properties, ",interlace-mode=mixed", kind.flags);
+    EXPECT_EQ(mixed, expected);
+    // The other order gives other frames, so the comparison tells them apart: the opposite flag,
+    // or the flags themselves where the order is forced.
+    const bool forced = std::string(kind.properties).find("field-order") != std::string::npos;
+    const guint other = forced ? kind.flags : kind.flags ^ GST_VIDEO_BUFFER_FLAG_TFF;
+    EXPECT_NE(convert_interlaced("", ",interlace-mode=mixed", other), expected);
+}
+
+constexpr guint kInterlacedBuffer = GST_VIDEO_BUFFER_FLAG_INTERLACED;
+constexpr guint kTopFieldFirstBuffer = GST_VIDEO_BUFFER_FLAG_INTERLACED | GST_VIDEO_BUFFER_FLAG_TFF;
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, MixedContent,
+    ::testing::Values(
+        BufferFieldOrder{"BottomFirstBuffers", "", kInterlacedBuffer,
+                         ",interlace-mode=interleaved,field-order=bottom-field-first"},
+        BufferFieldOrder{"TopFirstBuffers", "", kTopFieldFirstBuffer,
+                         ",interlace-mode=interleaved,field-order=top-field-first"},
+        BufferFieldOrder{"ForcedOverTheFlags", "field-order=tff", kInterlacedBuffer,
+                         ",interlace-mode=interleaved,field-order=top-field-first"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Field doubling makes line-doubled fields: neither whole frames nor woven ones, each input
+// frame shown twice and none dropped.
+TEST(Counters, FieldDoublingMakesFieldsNotWovenFrames) {
+    Element element("field-doubling=true");
+    element.set_caps(caps_text("GRAY8", 8, 4, "30000/1001"));
+    element.push_frames(24, {30000, 1001});
+    element.push_eos();
+    auto buffers = element.pull_all();
+    EXPECT_EQ(buffers.size(), 48u);
+    EXPECT_EQ(element.counter("in"), 24u);
+    EXPECT_EQ(element.counter("out"), 48u);
+    EXPECT_EQ(element.counter("woven"), 0u);
+    EXPECT_EQ(element.counter("whole"), 0u);
+    EXPECT_EQ(element.counter("drop"), 0u);
+    EXPECT_EQ(element.counter("duplicate"), 24u);
+    unref_all(buffers);
+}
+
 // The counters on 23.976 to 29.97 with whole frames: every fourth input frame is shown twice.
 TEST(Counters, WholeFramesRepeatOneFrameInFour) {
     Element element("progressive=true whole-frames=true", "video/x-raw,framerate=30000/1001");
@@ -511,10 +396,10 @@ TEST(Counters, DroppedFramesAtHalfTheRate) {
     unref_all(buffers);
 }
 
-// Variable-rate input: frames with their own, irregular times come out on the output clock, as
-// frc makes them from the same frames with a timestamps file: its conversion, run here without
-// pictures, gives the frames to expect.
-TEST(Time, VariableRateInputGivesTheFramesOfFrc) {
+// Frames with their own, irregular times (a constant rate in the caps) come out on the output
+// clock, as frc makes them from the same frames with a timestamps file: its conversion, run here
+// without pictures, gives the frames to expect.
+TEST(Time, IrregularTimesGiveTheFramesOfFrc) {
     Element element("progressive=true whole-frames=true", "video/x-raw,framerate=25/1");
     element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
     // Frames at 0, 40, 120, 140 and 200 ms, each lasting until the next; the last 40 ms.
@@ -558,65 +443,6 @@ TEST(Time, VariableRateInputGivesTheFramesOfFrc) {
         EXPECT_EQ(read_planes(info, buffers[index])[0][0].frame, expected[index].origin.even.frame)
             << "output frame " << index;
     }
-    unref_all(buffers);
-}
-
-// Buffers without timestamps are timed by the library at the nominal rate.
-TEST(Time, BuffersWithoutTimestampsFollowTheNominalRate) {
-    Element element("", "video/x-raw,framerate=25/1");
-    element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
-    for (int index = 0; index < 4; ++index)
-        ASSERT_EQ(element.push(index, GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE), GST_FLOW_OK);
-    element.push_eos();
-    auto buffers = element.pull_all();
-    ASSERT_EQ(buffers.size(), 4u);
-    for (std::size_t index = 0; index < buffers.size(); ++index)
-        EXPECT_EQ(GST_BUFFER_PTS(buffers[index]), index * 40 * GST_MSECOND);
-    unref_all(buffers);
-}
-
-// Times are relative to the segment: a segment starting at 10 s gives outputs from 10 s.
-TEST(Time, OutputTimesFollowTheSegmentStart) {
-    Element element("", "video/x-raw,framerate=50/1");
-    element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
-    GstSegment segment;
-    gst_segment_init(&segment, GST_FORMAT_TIME);
-    segment.start = 10 * kSecond;
-    segment.time = 10 * kSecond;
-    ASSERT_TRUE(gst_harness_push_event(element.harness(), gst_event_new_segment(&segment)));
-    for (int index = 0; index < 3; ++index)
-        ASSERT_EQ(element.push(index, 10 * kSecond + index * 40 * GST_MSECOND, 40 * GST_MSECOND),
-                  GST_FLOW_OK);
-    element.push_eos();
-    auto buffers = element.pull_all();
-    ASSERT_EQ(buffers.size(), 6u);
-    for (std::size_t index = 0; index < buffers.size(); ++index)
-        EXPECT_EQ(GST_BUFFER_PTS(buffers[index]), 10 * kSecond + index * 20 * GST_MSECOND);
-    unref_all(buffers);
-}
-
-// A frame stamped before the end of the frame before starts at that end, and one that ends
-// there too shows in no output frame: output times never go back.
-TEST(Times, FramesThatGoBackwardsAreTrimmedOrDropped) {
-    Element element("", "video/x-raw,framerate=25/1");
-    element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
-    ASSERT_EQ(element.push(0, kSecond, 40 * GST_MSECOND), GST_FLOW_OK);
-    ASSERT_EQ(element.push(1, kSecond + 40 * GST_MSECOND, 40 * GST_MSECOND), GST_FLOW_OK);
-    ASSERT_EQ(element.push(2, 500 * GST_MSECOND, 40 * GST_MSECOND), GST_FLOW_OK);
-    ASSERT_EQ(element.push(3, kSecond + 60 * GST_MSECOND, 60 * GST_MSECOND), GST_FLOW_OK);
-    element.push_eos();
-    auto buffers = element.pull_all();
-    const GstVideoInfo info = element.output_info();
-    // Frame 3 runs from 1.08 s (where frame 1 ends) to 1.12 s, the end of the stream.
-    const int shown[] = {0, 1, 3};
-    ASSERT_EQ(buffers.size(), std::size(shown));
-    for (std::size_t index = 0; index < buffers.size(); ++index) {
-        EXPECT_EQ(GST_BUFFER_PTS(buffers[index]), kSecond + index * 40 * GST_MSECOND);
-        EXPECT_EQ(read_planes(info, buffers[index])[0][0].frame, shown[index]) << index;
-    }
-    EXPECT_EQ(element.counter("in"), 4u);
-    EXPECT_EQ(element.counter("drop"), 1u);
-    EXPECT_TRUE(element.error().empty()) << element.error();
     unref_all(buffers);
 }
 
@@ -683,10 +509,9 @@ TEST(Seek, FlushRestartsTheStream) {
     // The new stream's frames are numbered from 20, so an old frame would show.
     for (int index = 0; index < 8; ++index) {
         const frontend::Rate rate{24000, 1001};
-        ASSERT_EQ(
-            element.push(20 + index, Element::frame_time(index, rate),
-                         Element::frame_time(index + 1, rate) - Element::frame_time(index, rate)),
-            GST_FLOW_OK);
+        ASSERT_EQ(element.push(20 + index, frame_time(index, rate),
+                               frame_time(index + 1, rate) - frame_time(index, rate)),
+                  GST_FLOW_OK);
     }
     element.push_eos();
     auto after = element.pull_all();
@@ -720,24 +545,6 @@ TEST(CapsChange, NewPictureSizeMidStream) {
     EXPECT_EQ(GST_BUFFER_PTS(second.back()), 7 * 40 * GST_MSECOND);
     unref_all(first);
     unref_all(second);
-}
-
-// A GAP in the middle of the stream is covered by the frame before it.
-TEST(Time, GapIsCoveredByTheFrameBeforeIt) {
-    Element element("progressive=true whole-frames=true", "video/x-raw,framerate=25/1");
-    element.set_caps(caps_text("GRAY8", 8, 2, "25/1"));
-    ASSERT_EQ(element.push(0, 0, 40 * GST_MSECOND), GST_FLOW_OK);
-    ASSERT_TRUE(gst_harness_push_event(element.harness(),
-                                       gst_event_new_gap(40 * GST_MSECOND, 80 * GST_MSECOND)));
-    ASSERT_EQ(element.push(1, 120 * GST_MSECOND, 40 * GST_MSECOND), GST_FLOW_OK);
-    element.push_eos();
-    auto buffers = element.pull_all();
-    ASSERT_EQ(buffers.size(), 4u);
-    const GstVideoInfo info = element.output_info();
-    const int shown[] = {0, 0, 0, 1};
-    for (std::size_t index = 0; index < buffers.size(); ++index)
-        EXPECT_EQ(read_planes(info, buffers[index])[0][0].frame, shown[index]);
-    unref_all(buffers);
 }
 
 // Strides: input lines longer than GStreamer's (a video meta says so) are repacked and come out
