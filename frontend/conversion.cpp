@@ -27,8 +27,9 @@ constexpr std::int64_t kClipOrigin = FRC_TICKS_PER_SECOND;
 // it, so that a refusal leaves both instances as they were).
 constexpr std::int64_t kTimeLimit = std::int64_t{1} << 62;
 // How many output frames after a clock started mid-clip must follow the whole pass's clock when
-// the stretch has no end; for the usual rates the clock repeats every three frames.
-constexpr std::int64_t kOpenHorizon = std::int64_t{1} << 18;
+// the stretch has no end: about 36 minutes at 29.97. The usual rates repeat their corrections
+// every three frames, and the rarer ones within a few thousand, for far longer than any clip.
+constexpr std::int64_t kOpenHorizon = std::int64_t{1} << 16;
 // The tag of the frame that starts a clock mid-clip: its lines name no frame.
 constexpr std::int64_t kClockFrameTag = -1;
 

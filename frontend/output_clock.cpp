@@ -66,7 +66,8 @@ OutputClock::OutputClock(const frc_v_settings& settings)
 }
 
 void OutputClock::learn_up_to(std::int64_t index) {
-    std::vector<std::uint8_t> picture(16, 0);
+    if (static_cast<std::int64_t>(starts_.size()) > index + 1) return;
+    const std::vector<std::uint8_t> picture(16, 0);
     while (static_cast<std::int64_t>(starts_.size()) <= index + 1) {
         const std::int64_t ahead = std::max(kLearnAhead, index + 2 - std::int64_t(starts_.size()));
         run_to_ += ahead * nominal_length_;
