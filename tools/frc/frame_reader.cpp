@@ -96,11 +96,12 @@ const std::uint8_t* FrameReader::next() {
 
 std::optional<std::uint64_t> FrameReader::seekable_frame_stride() {
     const std::optional<std::uint64_t> total = input_.total_size();
-    if (!total) return std::nullopt;
+    // A file that grew since it was opened is read as it comes.
+    if (!total || *total < input_.position()) return std::nullopt;
     if (!header_) return frame_size_;
     // Frame headers may carry parameters of any length. A file whose rest is a whole number of
-    // frames behind plain headers, beginning with one, has them all plain; a frame landed on
-    // by a seek is still checked for its header.
+    // frames behind plain headers and begins with one is taken to have them all plain; a frame
+    // landed on by a seek is still checked for its header.
     const std::uint64_t stride = kPlainFrameHeader.size() + frame_size_;
     if ((*total - input_.position()) % stride != 0 ||
         input_.fill(kPlainFrameHeader.size()) < kPlainFrameHeader.size() ||
