@@ -335,22 +335,17 @@ void Conversion::offer_end() {
     offer(blank.data(), times, frame_number() - 1);
 }
 
+std::int64_t first_time_needed(const frc_v_settings& settings, const Stretch& stretch) {
+    if (settings.field_doubling) return stretch.from;
+    OutputClock clock(library_settings(settings));
+    return clock.start(first_grid_index_from(stretch.from, output_rate(settings)));
+}
+
 FrameRange frames_needed(const frc_v_settings& settings, const Stretch& stretch,
                          std::optional<std::int64_t> clip_frames) {
     const Rate input{settings.in_rate_num, settings.in_rate_den};
     FrameRange range;
-    if (settings.field_doubling) {
-        // Each field takes its time from its own frame: the frame that holds the start of the
-        // stretch is the first with a field in it.
-        range.first = grid_index_at(stretch.from, input);
-    } else {
-        // The frame that holds the start of the stretch's first output frame, where the whole
-        // pass's clock puts it.
-        OutputClock clock(library_settings(settings));
-        const Rate output = output_rate(settings);
-        const std::int64_t first_output = first_grid_index_from(stretch.from, output);
-        range.first = grid_index_at(clock.start(first_output), input);
-    }
+    range.first = grid_index_at(first_time_needed(settings, stretch), input);
     range.first = std::max(range.first, stretch.first_frame);
     if (clip_frames) range.first = std::min(range.first, *clip_frames);
     if (!stretch.to) return range;

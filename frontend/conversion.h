@@ -76,6 +76,12 @@ struct FrameRange {
 FrameRange frames_needed(const frc_v_settings& settings, const Stretch& stretch,
                          std::optional<std::int64_t> clip_frames = std::nullopt);
 
+// The clip time that the first frame given to a conversion of `stretch` must hold: the start of
+// the stretch's first output frame as the whole pass's clock has it (for field doubling, the
+// stretch's start, since each field takes its time from its own frame). For frames with times of
+// their own, the first frame needed is the one whose times hold it.
+std::int64_t first_time_needed(const frc_v_settings& settings, const Stretch& stretch);
+
 // Drives the library over a clip: the real instance, whose pictures go to a PictureOutput, and a
 // Tracer in step with it, which names the origin of every output frame. Every front end converts
 // through this class, so that the same clip gives the same frames with the same times

@@ -21,6 +21,9 @@ struct FrameReaderCase {
 enum FrameReaderFlags : std::uint8_t {
     kCutReads = 1,   // through a source whose reads return `cuts`, as a pipe does; else a file
     kRawFrames = 2,  // headerless frames of `raw_frame_size` bytes; else YUV4MPEG2
+    // Bits 2 to 4: how many frames are skipped (FrameReader::skip) before the first is read.
+    kSkipShift = 2,
+    kSkipMask = 7,
 };
 
 inline FrameReaderCase decode_frame_reader_case(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,7 @@
 // Drives the frc tool's input side, the YUV4MPEG2 header parser and the frame reader, over
 // arbitrary bytes: read from a real file, or through a source whose reads return the lengths the
-// fuzzer chose, as a pipe cuts a stream at any point. Every frame returned must be the stream's
+// fuzzer chose, as a pipe cuts a stream at any point, after skipping a few frames (a seek in the
+// file where its frames allow, else reads). Every frame returned must be the stream's
 // own bytes at the reader's position, the last one must stay readable at the end, the input's
 // buffer must follow the bytes that arrived rather than what a header claims, and the only
 // failure allowed is a Failure.
@@ -72,6 +73,10 @@ void read_all(ByteInput& input, const FrameReaderCase& c) {
     reader.emplace(raw ? FrameReader::raw(input, std::max<std::size_t>(c.raw_frame_size, 1))
                        : FrameReader::y4m(input));
     const std::size_t size = reader->frame_size();
+    const std::int64_t skip = (c.flags >> frc::fuzz::kSkipShift) & frc::fuzz::kSkipMask;
+    const std::int64_t skipped = reader->skip(skip);
+    check(skipped >= 0 && skipped <= skip && reader->frames_read() == skipped,
+          "a skip of another count of frames");
     const std::uint8_t* last = nullptr;
     std::uint64_t last_at = 0;
     while (const std::uint8_t* frame = reader->next()) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -184,6 +185,68 @@ INSTANTIATE_TEST_SUITE_P(
             "DoublingNtsc", {30000, 1001}, std::nullopt, flags(false, false, false, true), 12},
         StretchCase{"DoublingPal", {25, 1}, std::nullopt, flags(false, false, false, true), 12}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Frames with times of their own (uneven steps, some frames of no length, a gap): cut at random
+// clip times and converted from the frame whose times hold first_time_needed, the clip comes out
+// as the whole pass. Field doubling numbers the fields of such frames by their count from the
+// start of the conversion, so there a stretch is given the clip from its start.
+TEST(Stretch, OfFramesWithTheirOwnTimesJoinedGiveTheWholePass) {
+    std::mt19937_64 random(7);
+    std::vector<std::int64_t> starts{0};
+    std::uniform_int_distribution<std::int64_t> step(0, 700000);
+    for (int i = 1; i < 300; ++i)
+        starts.push_back(starts.back() + (i == 150 ? 9000000 : step(random)));
+    const auto times_of = [&](std::size_t frame) {
+        frc_frame_times times{starts[frame], 0, FRC_TIME_MODE_START, 0};
+        if (frame + 1 < starts.size()) {
+            times.stop = starts[frame + 1];
+            times.time_mode = FRC_TIME_MODE_BOTH;
+        }
+        return times;
+    };
+    const auto convert_own = [&](Conversion& conversion, std::size_t first) {
+        for (std::size_t frame = first; frame < starts.size() && !conversion.complete(); ++frame)
+            conversion.put(picture_of(static_cast<std::int64_t>(frame)).data(), times_of(frame));
+        conversion.finish();
+    };
+    for (const bool doubling : {false, true}) {
+        SCOPED_TRACE(doubling ? "field doubling" : "23.976 to 29.97");
+        const frc_v_settings settings =
+            settings_of({24000, 1001}, doubling ? std::nullopt : std::optional(Rate{30000, 1001}),
+                        flags(false, false, false, doubling));
+        Output whole;
+        Conversion pass(settings, whole);
+        convert_own(pass, 0);
+        std::uniform_int_distribution<std::int64_t> anywhere(1, starts.back());
+        for (int trial = 0; trial < 4; ++trial) {
+            std::vector<std::int64_t> cuts{0};
+            for (int i = 0; i < 4; ++i) cuts.push_back(anywhere(random));
+            std::sort(cuts.begin(), cuts.end());
+            Output joined;
+            for (std::size_t i = 0; i < cuts.size(); ++i) {
+                Stretch stretch;
+                stretch.from = cuts[i];
+                if (i + 1 < cuts.size()) stretch.to = cuts[i + 1];
+                const std::int64_t needed = first_time_needed(settings, stretch);
+                // The last frame that starts at or before the time: frames of no length hold
+                // nothing.
+                const auto holder = std::upper_bound(starts.begin(), starts.end(), needed);
+                if (!doubling)
+                    stretch.first_frame = std::max<std::int64_t>(0, holder - starts.begin() - 1);
+                SCOPED_TRACE("stretch from " + std::to_string(stretch.from) + ", frame " +
+                             std::to_string(stretch.first_frame));
+                Output part;
+                Conversion conversion(settings, part, {}, stretch);
+                convert_own(conversion, static_cast<std::size_t>(stretch.first_frame));
+                joined.frames.insert(joined.frames.end(), part.frames.begin(), part.frames.end());
+                joined.pictures.insert(joined.pictures.end(), part.pictures.begin(),
+                                       part.pictures.end());
+            }
+            expect_same(joined, whole);
+            if (testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
 
 // A stretch given more frames before it than it needs gives the same frames.
 TEST(Stretch, MoreFramesBeforeItChangeNothing) {

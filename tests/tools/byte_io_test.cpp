@@ -119,6 +119,55 @@ TEST(ByteInput, AHugeAnnouncedFrameTakesOnlyTheMemoryOfItsBytes) {
     }
 }
 
+// A file of known size whose reads and seeks are counted.
+class SeekableSource final : public ByteSource {
+  public:
+    explicit SeekableSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read_some(std::uint8_t* data, std::size_t count) override {
+        const std::size_t got = std::min(count, bytes_.size() - done_);
+        std::copy_n(bytes_.data() + done_, got, data);
+        done_ += got;
+        read += got;
+        return got;
+    }
+    std::optional<std::uint64_t> remaining_size() const override { return bytes_.size() - done_; }
+    const std::string& name() const override { return name_; }
+    void skip(std::uint64_t count) override {
+        done_ += static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - done_));
+        ++seeks;
+    }
+    std::size_t read = 0;
+    int seeks = 0;
+
+  private:
+    std::string bytes_;
+    std::size_t done_ = 0;
+    std::string name_ = "seekable";
+};
+
+// A file of large frames is read only where a stretch needs it: the first megabyte with the
+// stream header, then the frames from the one skipped to, placed as ever.
+TEST(ByteInput, SkippedFramesOfAFileAreNeverRead) {
+    constexpr int kWidth = 1024;
+    constexpr int kHeight = 512;
+    constexpr std::size_t kFrame = std::size_t{kWidth} * kHeight;
+    auto owned = std::make_unique<SeekableSource>(gray_stream(kWidth, kHeight, 12, "FRAME\n"));
+    SeekableSource& source = *owned;
+    ByteInput input(std::move(owned));
+    FrameReader reader = FrameReader::y4m(input);
+    EXPECT_EQ(reader.skip(9), 9);
+    EXPECT_EQ(source.seeks, 1);
+    for (int frame = 9; frame < 12; ++frame) {
+        const std::uint8_t* data = reader.next();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data[0], frame);
+        EXPECT_EQ(data[kFrame - 1], frame);
+        EXPECT_EQ(page_offset(data), kPicturePlacement);
+    }
+    EXPECT_EQ(reader.next(), nullptr);
+    EXPECT_LE(source.read, ByteInput::kMinCapacity + 3 * (kFrame + 6));
+}
+
 std::string read_back(const std::string& path) {
     std::string bytes;
     std::FILE* file = std::fopen(path.c_str(), "rb");

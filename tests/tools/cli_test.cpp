@@ -27,8 +27,8 @@ TEST(Cli, HelpDocumentsEveryOption) {
                                "--progressive", "--whole-frames", "--keep-field-parity",
                                "--bff",         "--tff",          "--field-doubling",
                                "--timestamps",  "--timings",      "--quiet",
-                               "--version",     "cadence",        "demo",
-                               "formats"}) {
+                               "--from",        "--to",           "--version",
+                               "cadence",       "demo",           "formats"}) {
         EXPECT_TRUE(contains(help.out, option)) << option;
     }
     const Result cadence = dir.run("$FRC cadence --help");
@@ -95,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "in.y4m out.y4m",
                   "--in-stride"},
         UsageCase{"--rate 25 --timestamps missing.txt in.y4m out.y4m", "missing.txt"},
+        UsageCase{"--rate 25 --from 1:75 in.y4m out.y4m", "bad time '1:75' for --from"},
+        UsageCase{"--rate 25 --to -2 in.y4m out.y4m", "bad time '-2' for --to"},
+        UsageCase{"--rate 25 --from 2 --to 0:01.5 in.y4m out.y4m",
+                  "--from (2) must lie before --to (0:01.5)"},
+        UsageCase{"cadence --from 1 --to 1", "--from (1) must lie before --to (1)"},
         UsageCase{"cadence --rate abc", "bad rate 'abc'"},
         UsageCase{"cadence --frames 0", "--frames must be above zero"},
         UsageCase{"demo --size 0x48 -o out.y4m", "bad size '0x48'"}));

@@ -2,6 +2,7 @@
 // rate, frame count and field order it claims, with whole copies bit-exact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -144,6 +145,92 @@ TEST_F(WithFfmpeg, ThePipeOfTheReadme) {
     for (std::string line; std::getline(lines, line);) frames += !line.empty() && line[0] != '#';
     EXPECT_EQ(frames, 30);
 }
+
+struct RecipeCase {
+    const char* name;
+    const char* frc_flags;
+    const char* video_options;  // of the encoding ffmpeg
+    const char* field_order;    // as ffprobe names it
+};
+
+void PrintTo(const RecipeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TheRecipe : public WithFfmpeg, public testing::WithParamInterface<RecipeCase> {
+  protected:
+    bool has_encoder(const std::string& name) {
+        return dir_.run("ffmpeg -v error -hide_banner -encoders | grep -q ' " + name + " '")
+                   .exit_code == 0;
+    }
+
+    // Every audio packet of `file`: times, size, flags and the checksum of its bytes.
+    std::string audio_packets(const std::string& file) {
+        const Result result = dir_.run(
+            "ffprobe -v error -select_streams a -show_data_hash MD5 -show_entries "
+            "packet=pts,dts,duration,size,flags,data_hash -of csv=p=0 " +
+            file);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        return result.out;
+    }
+};
+
+// The README's recipe for a file with sound: the video through frc, the sound copied from the
+// source, woven output encoded as interlaced. ffprobe reads the rate, the field order frc's
+// output has, the whole pass's count of frames, and the very audio packets of the source.
+TEST_P(TheRecipe, KeepsTheSoundAndTheFieldOrder) {
+    const RecipeCase& c = GetParam();
+    for (const char* encoder : {"libx264", "aac"}) {
+        if (!has_encoder(encoder))
+            GTEST_SKIP() << "this ffmpeg has no " << encoder << " encoder for the source clip";
+    }
+    const Result source = dir_.run(
+        "ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=24000/1001 -f lavfi -i "
+        "sine=frequency=440:sample_rate=48000 -t 2 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+        "-shortest in.mp4");
+    ASSERT_EQ(source.exit_code, 0) << source.err;
+    const Result recipe = dir_.run(
+        std::string("ffmpeg -v error -i in.mp4 -f yuv4mpegpipe - | $FRC -q --rate 30000/1001 ") +
+        c.frc_flags +
+        " - - | ffmpeg -v error -f yuv4mpegpipe -i - -i in.mp4 -map 0:v -map 1:a -c:a copy " +
+        c.video_options + " out.mp4");
+    ASSERT_EQ(recipe.exit_code, 0) << recipe.err;
+    // The whole pass's count, as frc makes it from the same decoded frames.
+    const Result whole = dir_.run(
+        std::string("ffmpeg -v error -i in.mp4 -f yuv4mpegpipe - | $FRC -q --rate 30000/1001 ") +
+        c.frc_flags + " - whole.y4m");
+    ASSERT_EQ(whole.exit_code, 0) << whole.err;
+    const std::size_t frames = parse_y4m(read_file(dir_.file("whole.y4m"))).frames.size();
+    EXPECT_EQ(frames, 60u);
+
+    const Result video = dir_.run(
+        "ffprobe -v error -count_frames -select_streams v -show_entries "
+        "stream=r_frame_rate,nb_read_frames,field_order -of default=nw=1 out.mp4");
+    ASSERT_EQ(video.exit_code, 0) << video.err;
+    EXPECT_NE(video.out.find("r_frame_rate=30000/1001"), std::string::npos) << video.out;
+    EXPECT_NE(video.out.find("nb_read_frames=" + std::to_string(frames)), std::string::npos)
+        << video.out;
+    EXPECT_NE(video.out.find(std::string("field_order=") + c.field_order + "\n"), std::string::npos)
+        << video.out;
+
+    const std::string packets = audio_packets("in.mp4");
+    EXPECT_GT(std::count(packets.begin(), packets.end(), '\n'), 80) << packets;
+    EXPECT_EQ(audio_packets("out.mp4"), packets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, TheRecipe,
+    testing::Values(RecipeCase{"H264TopFieldFirst", "",
+                               "-c:v libx264 -flags +ildct+ilme -x264-params tff=1", "tt"},
+                    RecipeCase{"H264BottomFieldFirst", "--bff",
+                               "-c:v libx264 -flags +ildct+ilme -x264-params bff=1", "bb"},
+                    RecipeCase{"Mpeg2TopFieldFirst", "",
+                               "-c:v mpeg2video -flags +ildct+ilme -top 1", "tt"},
+                    RecipeCase{"Mpeg2BottomFieldFirst", "--bff",
+                               "-c:v mpeg2video -flags +ildct+ilme -top 0", "bb"},
+                    RecipeCase{"H264WholeFrames", "--progressive --whole-frames", "-c:v libx264",
+                               "progressive"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // frc demo with no argument writes a clip that ffprobe reads as 29.97 frames per second.
 TEST_F(WithFfmpeg, TheDemoClipPlaysAt2997) {

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -51,6 +53,12 @@ class Input {
             int pipe_ends[2];
             EXPECT_EQ(pipe(pipe_ends), 0);
             writer_ = std::thread([this, fd = pipe_ends[1]] {
+                // A reader that stops early (a skip to the end) closes the pipe: the writer then
+                // hears of it from write, not by a signal that ends the test program.
+                sigset_t pipe_signal;
+                sigemptyset(&pipe_signal);
+                sigaddset(&pipe_signal, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
                 for (std::size_t done = 0; done < bytes_.size(); done += 5) {
                     const std::size_t piece = std::min<std::size_t>(5, bytes_.size() - done);
                     if (write(fd, bytes_.data() + done, piece) != static_cast<ssize_t>(piece))
@@ -162,6 +170,57 @@ TEST_P(FrameReaderTest, RawFramesBackToBack) {
         EXPECT_NE(std::string(error.what())
                       .find("ends inside frame 3 (frames count from 0): 4 of 10 bytes"),
                   std::string::npos)
+            << error.what();
+    }
+}
+
+// Skipped frames are passed over whole, with or without parameters in their headers, raw or
+// not, and the frame after them is the next one returned; a skip past the end counts the frames
+// there were.
+TEST_P(FrameReaderTest, SkipsToAnyFrame) {
+    for (const char* frame_header : {"FRAME\n", "FRAME Ixyz\n"}) {
+        SCOPED_TRACE(frame_header);
+        for (const int count : {0, 1, 3, 5, 6}) {
+            Input input(stream(5, frame_header), GetParam());
+            FrameReader reader = FrameReader::y4m(*input);
+            EXPECT_EQ(reader.skip(count), std::min(count, 5)) << count;
+            EXPECT_EQ(reader.frames_read(), std::min(count, 5)) << count;
+            const std::uint8_t* next = reader.next();
+            if (count >= 5) {
+                EXPECT_EQ(next, nullptr) << count;
+                continue;
+            }
+            ASSERT_NE(next, nullptr) << count;
+            EXPECT_EQ(next[0], 'a' + count) << count;
+            EXPECT_EQ(reader.skip(1), count < 4 ? 1 : 0) << count;
+            const std::uint8_t* after = reader.next();
+            if (count < 3) {
+                ASSERT_NE(after, nullptr) << count;
+                EXPECT_EQ(after[0], 'a' + count + 2) << count;
+            }
+        }
+    }
+    Input input(std::string(3 * 10 + 4, 'r').replace(20, 10, 10, 's'), GetParam());
+    FrameReader reader = FrameReader::raw(*input, 10);
+    EXPECT_EQ(reader.skip(2), 2);
+    const std::uint8_t* third = reader.next();
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third[0], 's');
+    EXPECT_THROW(reader.skip(1), Failure);  // the partial frame at the end, as next() finds it
+}
+
+// Where the frame headers carry parameters, the frames before are read and checked: a broken
+// one is named, whatever the source.
+TEST_P(FrameReaderTest, SkippedFramesOfUnevenHeadersAreChecked) {
+    std::string bytes = stream(4, "FRAME Ixyz\n");
+    bytes.replace(std::string(kHeader).size() + 11 + kFrameSize, 5, "FRAMX");
+    Input input(bytes, GetParam());
+    FrameReader reader = FrameReader::y4m(*input);
+    try {
+        reader.skip(3);
+        FAIL();
+    } catch (const Failure& error) {
+        EXPECT_NE(std::string(error.what()).find("input frame 1 "), std::string::npos)
             << error.what();
     }
 }

@@ -66,5 +66,25 @@ TEST(Milliseconds, RoundToTheNearestTick) {
     EXPECT_FALSE(milliseconds_to_ticks("99999999999999999999", &ticks));
 }
 
+TEST(Decimals, OfAnyUnitRoundToTheNearestTick) {
+    constexpr std::int64_t kSecond = 10000000;
+    std::int64_t ticks = -1;
+    EXPECT_TRUE(decimal_to_ticks("0.00000005", kSecond, &ticks));
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(decimal_to_ticks("0.000000049999", kSecond, &ticks));
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(decimal_to_ticks("3.0030000", kSecond, &ticks));
+    EXPECT_EQ(ticks, 30030000);
+    EXPECT_TRUE(decimal_to_ticks("7", 1, &ticks));
+    EXPECT_EQ(ticks, 7);
+    EXPECT_TRUE(decimal_to_ticks("7.5", 1, &ticks));
+    EXPECT_EQ(ticks, 8);
+    ticks = -1;
+    EXPECT_FALSE(decimal_to_ticks("1.2.3", kSecond, &ticks));
+    EXPECT_FALSE(decimal_to_ticks("", kSecond, &ticks));
+    EXPECT_FALSE(decimal_to_ticks("2000000000", kSecond, &ticks));
+    EXPECT_EQ(ticks, -1);
+}
+
 }  // namespace
 }  // namespace frc::tool

@@ -84,6 +84,12 @@ case $name in
     timestamps)
         compare 0 '$FRC --timestamps times.txt --rate 25 --timings t.csv ntsc.y4m out.y4m' \
             out.y4m t.csv ;;
+    stretches)
+        # Seeking in a file and in a redirected standard input, reading through a pipe.
+        compare 0 '$FRC --rate 30000/1001 --from 0.4 --to 0:00.9 --timings t.csv film.y4m out.y4m &&
+            $FRC -q --rate 25 --from 0.5 - redirected.y4m <ntsc.y4m &&
+            cat film.y4m | $FRC -q --field-doubling --to 0.3 - piped.y4m' \
+            out.y4m t.csv redirected.y4m piped.y4m ;;
     cadence)
         compare 0 '$FRC cadence --in-rate 23.976 --rate 29.97 --frames 12 --svg cadence.svg' \
             cadence.svg ;;

@@ -8,16 +8,13 @@
 namespace frc::tool {
 
 // Uninitialised bytes that start on a page boundary, in which the tool's input and output
-// buffers place large pictures at a fixed distance past a boundary, kPicturePlacement.
+// buffers place large pictures at a fixed distance past a boundary, kPicturePlacement, so that
+// every picture of a run lies the same way within its pages, wherever its header leaves it.
 //
-// Where a picture lies relative to the library's own copies of frames decides how fast the
-// library copies it. A processor takes a load from an address 4 KiB apart from a store still in
-// flight as depending on it, and stalls (4K aliasing): a copy whose destination lies a few bytes
-// past its source, counted within a page, runs about half as fast. The library's frames come from
-// the system's allocator, which places large blocks a few bytes past a page boundary (16 with
-// glibc); a picture right on a boundary, or 6 bytes past one behind its frame header, is a few
-// bytes before them and makes a 1080p conversion a third slower. One cache line past the
-// boundary, each copy either starts behind its source or far ahead of it.
+// Which distance makes no difference to speed on the machine this was measured on (a virtualised
+// AMD EPYC): 1080p conversions to /dev/null took the same time, within noise, with pictures 0, 6,
+// 16, 22, 64, 128 and 2048 bytes past a boundary (11 alternating runs each, 23.976 to 29.97 and
+// 29.97 to 25). It stays at one cache line, so that a picture starts on one.
 inline constexpr std::size_t kBufferAlignment = 4096;
 inline constexpr std::size_t kPicturePlacement = 64;
 

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <vector>
 
 #include "frc/system_file.h"
 
 namespace frc::tool {
 
 namespace {
+
+// What ByteSource::skip reads at a time, into a buffer of its own.
+constexpr std::size_t kSkipPiece = std::size_t{64} << 10;
 
 // Memory the caller keeps alive, read like a file.
 class MemorySource final : public ByteSource {
@@ -23,6 +27,11 @@ class MemorySource final : public ByteSource {
     }
     std::optional<std::uint64_t> remaining_size() const override { return left_; }
     const std::string& name() const override { return name_; }
+    void skip(std::uint64_t count) override {
+        const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(count, left_));
+        data_ += passed;
+        left_ -= passed;
+    }
 
   private:
     const std::uint8_t* data_;
@@ -31,6 +40,17 @@ class MemorySource final : public ByteSource {
 };
 
 }  // namespace
+
+void ByteSource::skip(std::uint64_t count) {
+    std::vector<std::uint8_t> piece(
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, kSkipPiece)));
+    while (count > 0) {
+        const std::size_t got = read_some(
+            piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(count, piece.size())));
+        if (got == 0) return;
+        count -= got;
+    }
+}
 
 ByteInput::ByteInput(std::unique_ptr<ByteSource> source)
     : source_(std::move(source)), total_size_(source_->remaining_size()) {}
@@ -94,6 +114,14 @@ void ByteInput::consume(std::size_t count) {
     data_ += count;
     available_ -= count;
     position_ += count;
+}
+
+void ByteInput::skip(std::uint64_t count) {
+    const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(count, available_));
+    consume(held);
+    if (held == count || ended_) return;
+    source_->skip(count - held);
+    position_ += count - held;
 }
 
 }  // namespace frc::tool

@@ -22,6 +22,9 @@ class ByteSource {
     // The number of bytes still to come, when it is known in advance (a regular file).
     virtual std::optional<std::uint64_t> remaining_size() const = 0;
     virtual const std::string& name() const = 0;
+    // Passes over the next `count` bytes, or all that are left. This reads them and throws them
+    // away; a source that can seek (a regular file) overrides it and reads nothing.
+    virtual void skip(std::uint64_t count);
 };
 
 // The tool's input: bytes read from a source into one buffer that is reused for the whole run, so
@@ -53,6 +56,10 @@ class ByteInput {
     std::size_t available() const { return available_; }
     // Drops `count` available bytes.
     void consume(std::size_t count);
+    // Drops the next `count` bytes, available or still to come (or all that are left): those
+    // still to come are passed over by the source, which seeks where it can, so that memory stays
+    // as it is however many there are.
+    void skip(std::uint64_t count);
 
     // Bytes consumed so far, and the whole size when it is known in advance (regular files).
     std::uint64_t position() const { return position_; }

@@ -13,6 +13,17 @@ namespace {
 // into 16 MiB writes made a conversion a fifth slower, to a pipe and to a file alike.
 constexpr std::size_t kWriteBlock = std::size_t{4} << 20;
 
+// Writes go out in pieces of at most this size, each ending where the output's length is a
+// multiple of it. A file's page cache takes a write in folios as large as the write and its
+// alignment allow, and large folios were slow to come by on the machine this was measured on, and
+// slower still at random (a virtual machine whose host takes back free memory): writing 150
+// 2160p pictures to a file took 1.7 to 6 s in writes of a whole picture (12 MB), and 1.0 to
+// 1.5 s in pieces of 128 KiB; 1080p, 0.84 to 1.5 s against 0.46 to 0.68 s. Pieces of 256 KiB
+// and more, aligned, were as erratic as whole pictures whenever the memory had lain free for a
+// few seconds, 64 KiB pieces a little slower than 128 KiB; to /dev/null and to a pipe the size
+// made no difference.
+constexpr std::size_t kWritePiece = std::size_t{128} << 10;
+
 }  // namespace
 
 ByteOutput::ByteOutput(std::unique_ptr<SystemFile> file) : file_(std::move(file)) {}
@@ -53,8 +64,15 @@ void ByteOutput::write(const void* data, std::size_t count) {
 void ByteOutput::flush() {
     used_ = 0;
     try {
-        for (const auto& [begin, end] : runs_)
-            file_->write_all(buffer_.data() + begin, end - begin);
+        for (const auto& [begin, end] : runs_) {
+            for (std::size_t at = begin; at < end;) {
+                const std::size_t piece = std::min(
+                    end - at, kWritePiece - static_cast<std::size_t>(written_ % kWritePiece));
+                file_->write_all(buffer_.data() + at, piece);
+                at += piece;
+                written_ += piece;
+            }
+        }
     } catch (...) {
         // What failed to go out is not offered again.
         runs_.clear();

@@ -14,10 +14,9 @@ namespace frc::tool {
 
 // Where the tool's output bytes go: a file, or standard output for "-". Output pictures are
 // written by the library straight into this buffer (reserve, then commit what was kept), and the
-// buffer goes out in large writes, so a run makes one system call per few megabytes, or per
-// picture when they are larger, and no copy of a picture. A large picture starts where the
-// library copies into it fastest (see kPicturePlacement), behind its frame header: the bytes
-// between two pictures are left out of the writes.
+// buffer goes out in writes of pieces of a size that a file's page cache takes steadily, with no
+// copy of a picture. A large picture starts at a fixed place within a page (kPicturePlacement),
+// behind its frame header: the bytes between two pictures are left out of the writes.
 class ByteOutput {
   public:
     // Opens `path` for writing, truncating it; "-" is standard output. Throws a Failure naming
@@ -53,7 +52,8 @@ class ByteOutput {
     // The committed bytes, as runs [begin, end) of the buffer; `used_` is the end of the last.
     std::vector<std::pair<std::size_t, std::size_t>> runs_;
     std::size_t used_ = 0;
-    std::size_t reserved_ = 0;  // where the last reservation begins
+    std::size_t reserved_ = 0;   // where the last reservation begins
+    std::uint64_t written_ = 0;  // bytes written so far: where the next piece starts
 };
 
 }  // namespace frc::tool

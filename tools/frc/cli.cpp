@@ -38,6 +38,10 @@ constexpr const char* kFooter =
     "field doubling, It or Ib (the field order) for woven frames.\n"
     "End of stream: every output frame that starts before the end of the last input frame is\n"
     "written, so 240 frames at 23.976 give 300 at 29.97.\n"
+    "Stretches: --from and --to (seconds, or h:mm:ss.fff, on the input's timeline) write the "
+    "output\n"
+    "frames of the whole pass that start in [from, to), so stretches joined give the whole pass;\n"
+    "in a file frc seeks to the frames it needs, from a pipe it reads and drops up to there.\n"
     "A summary goes to standard error at the end, and a progress line while converting when it\n"
     "is a terminal. Exit status: 0 done, 1 failed (bad input, unwritable output), 2 bad arguments.";
 
@@ -61,6 +65,13 @@ void add_flags(CLI::App& app, frontend::ConversionFlags& flags) {
     app.add_flag("--field-doubling", flags.field_doubling,
                  "each frame becomes two line-doubled field pictures at twice the rate "
                  "(no --rate)");
+}
+
+void add_stretch(CLI::App& app, std::string& from, std::string& to) {
+    app.add_option("--from", from,
+                   "write only the output frames that start at or after this time of the input "
+                   "(seconds such as 12.5, or h:mm:ss.fff)");
+    app.add_option("--to", to, "write only the output frames that start before this time");
 }
 
 void add_rates(CLI::App& app, std::string& in_rate, std::string& rate, bool defaults) {
@@ -139,6 +150,7 @@ int run_cli(int argc, char** argv) {
         ->check(existing_file());
     app.add_option("--timings", convert.timings,
                    "write one CSV line per output frame: times and the input fields it shows");
+    add_stretch(app, convert.from, convert.to);
     app.add_flag("-q,--quiet", convert.quiet, "no progress line and no summary");
 
     CadenceArguments cadence;
@@ -155,6 +167,7 @@ int run_cli(int argc, char** argv) {
                      "start times of the input frames, timecode format v2")
         ->check(existing_file());
     cadence_command->add_option("--svg", cadence.svg, "also draw the cadence into this SVG file");
+    add_stretch(*cadence_command, cadence.from, cadence.to);
 
     DemoArguments demo;
     CLI::App* demo_command = app.add_subcommand(

@@ -1,5 +1,6 @@
 #include "frc/commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -40,6 +41,7 @@ using frontend::output_layout;
 using frontend::output_rate;
 using frontend::PictureFormat;
 using frontend::Rate;
+using frontend::Stretch;
 
 namespace {
 
@@ -86,18 +88,35 @@ frc_frame_times frame_times(const Timestamps* timestamps, std::int64_t index) {
     return times;
 }
 
+// The clip's index of the first input frame that a conversion of `stretch` needs: the one that
+// holds the start of the stretch's first output frame, on the grid of the input rate or by the
+// frames' own times. Field doubling numbers the fields of frames with times of their own by their
+// count from the clip's start, so there a stretch is given the clip from its start.
+std::int64_t first_frame_needed(const frc_v_settings& settings, Stretch stretch,
+                                const Timestamps* timestamps) {
+    // The end of the stretch does not move its start; without it nothing is run ahead.
+    stretch.to.reset();
+    if (!timestamps) return frontend::frames_needed(settings, stretch).first;
+    if (settings.field_doubling) return 0;
+    const std::vector<std::int64_t>& starts = timestamps->starts;
+    // The last frame that starts at or before the time: a frame of no length holds nothing.
+    const auto holder = std::upper_bound(starts.begin(), starts.end(),
+                                         frontend::first_time_needed(settings, stretch));
+    return std::max<std::int64_t>(0, holder - starts.begin() - 1);
+}
+
 // Where the frames of a conversion come from.
 struct Feed {
     std::function<const std::uint8_t*()> next;
     const Timestamps* timestamps = nullptr;
-    Rate nominal;                  // the input rate
+    std::int64_t first = 0;        // the clip's index of the first frame that `next` returns
     Progress* progress = nullptr;  // may be null
 };
 
-// Feeds every frame that `feed.next` returns (null at the end) through the conversion, then ends
-// the stream.
+// Feeds the frames that `feed.next` returns (null at the end) through the conversion until its
+// stretch is complete, then ends the stream.
 void convert_all(Conversion& conversion, const Feed& feed) {
-    for (std::int64_t index = 0;; ++index) {
+    for (std::int64_t index = feed.first; !conversion.complete(); ++index) {
         const std::uint8_t* frame = feed.next();
         if (!frame) break;
         conversion.put(frame, frame_times(feed.timestamps, index));
@@ -197,6 +216,7 @@ OpenedInput open_y4m(ByteInput& input, const ConvertArguments& arguments) {
 }  // namespace
 
 int run_convert(const ConvertArguments& arguments) {
+    Stretch stretch = stretch_argument(arguments.from, arguments.to);
     refuse_same_file(arguments.input, arguments.output);
     std::unique_ptr<ByteInput> input = ByteInput::open(arguments.input);
     OpenedInput opened = arguments.raw ? open_raw(*input, arguments) : open_y4m(*input, arguments);
@@ -210,6 +230,8 @@ int run_convert(const ConvertArguments& arguments) {
     if (!arguments.timestamps.empty()) {
         timestamps = read_timecodes_v2(arguments.timestamps);
     }
+    const Timestamps* times = timestamps ? &*timestamps : nullptr;
+    stretch.first_frame = reader.skip(first_frame_needed(settings, stretch, times));
 
     std::unique_ptr<ByteOutput> output = ByteOutput::open(arguments.output);
     if (!arguments.raw) {
@@ -222,13 +244,14 @@ int run_convert(const ConvertArguments& arguments) {
     PictureWriter writer(*output, arguments.raw ? "" : std::string(kY4mFrameMarker) + "\n");
     RunOutputs outputs;
     if (!arguments.timings.empty()) outputs.timings.emplace(arguments.timings);
-    Progress progress(!arguments.quiet && Progress::standard_error_is_terminal(),
-                      reader.expected_frames());
-    Conversion conversion(settings, writer, record_into(outputs));
+    std::optional<std::int64_t> expected_frames = reader.expected_frames();
+    if (expected_frames) *expected_frames -= stretch.first_frame;
+    Progress progress(!arguments.quiet && Progress::standard_error_is_terminal(), expected_frames);
+    Conversion conversion(settings, writer, record_into(outputs), stretch);
 
     try {
-        convert_all(conversion, {[&] { return reader.next(); }, timestamps ? &*timestamps : nullptr,
-                                 *input_rate, &progress});
+        convert_all(conversion,
+                    {[&] { return reader.next(); }, times, stretch.first_frame, &progress});
     } catch (const Failure&) {
         // What was converted before the failure (a truncated frame, a broken header) is whole
         // and goes out; the failure is still the run's result.
@@ -244,6 +267,7 @@ int run_convert(const ConvertArguments& arguments) {
 }
 
 int run_cadence(const CadenceArguments& arguments) {
+    Stretch stretch = stretch_argument(arguments.from, arguments.to);
     const Rate input_rate = rate_argument(arguments.in_rate);
     const ConversionFlags& flags = arguments.flags;
     frc_v_settings settings = cadence_settings(
@@ -256,13 +280,15 @@ int run_cadence(const CadenceArguments& arguments) {
         timestamps ? static_cast<std::int64_t>(timestamps->starts.size()) : kDefaultCadenceFrames);
     if (frames <= 0) throw UsageError("--frames must be above zero");
 
+    const Timestamps* times = timestamps ? &*timestamps : nullptr;
+    stretch.first_frame = std::min(frames, first_frame_needed(settings, stretch, times));
+
     RunOutputs outputs;
     outputs.keep_frames = true;
-    Cadence cadence(settings, record_into(outputs));
+    Cadence cadence(settings, record_into(outputs), stretch);
     std::vector<InputSpan> spans;
-    for (std::int64_t index = 0; index < frames; ++index) {
-        const frc_frame_times completed =
-            cadence.put(frame_times(timestamps ? &*timestamps : nullptr, index));
+    for (std::int64_t index = stretch.first_frame; index < frames && !cadence.complete(); ++index) {
+        const frc_frame_times completed = cadence.put(frame_times(times, index));
         spans.push_back({completed.start, completed.stop});
     }
     cadence.finish();
@@ -271,7 +297,8 @@ int run_cadence(const CadenceArguments& arguments) {
                 cadence_table(outputs.frames, outputs.frames.size()).c_str(),
                 summary_text(cadence.counters()).c_str());
     if (!arguments.svg.empty()) {
-        write_file(arguments.svg, cadence_svg(spans, outputs.frames, settings.bottom_field_first,
+        write_file(arguments.svg, cadence_svg(spans, stretch.first_frame, outputs.frames,
+                                              settings.bottom_field_first,
                                               "frc cadence: " + conversion_text(settings)));
     }
     return 0;
@@ -310,7 +337,7 @@ int run_demo(const DemoArguments& arguments) {
                                  return rendered < arguments.frames ? clip.render(rendered++)
                                                                     : nullptr;
                              },
-                             nullptr, input_rate, &progress});
+                             nullptr, 0, &progress});
     output->close();
 
     std::printf(

@@ -10,8 +10,8 @@ namespace frc::tool {
 
 namespace {
 
-// "FRAME" and its newline: what a frame header takes in files written by ffmpeg and by frc.
-constexpr std::size_t kPlainFrameHeader = 6;
+// "FRAME" and its newline: the frame header of files written by ffmpeg and by frc.
+constexpr std::string_view kPlainFrameHeader = "FRAME\n";
 
 }  // namespace
 
@@ -71,7 +71,7 @@ const std::uint8_t* FrameReader::next() {
         input_.consume(frame_size_);
         pending_ = nullptr;
     }
-    const std::size_t header_guess = header_ ? kPlainFrameHeader : 0;
+    const std::size_t header_guess = header_ ? kPlainFrameHeader.size() : 0;
     if (input_.fill(header_guess + frame_size_, header_guess) == 0) return nullptr;
     if (header_) {
         const std::optional<std::size_t> length = front_line("frame header");
@@ -94,10 +94,47 @@ const std::uint8_t* FrameReader::next() {
     return pending_;
 }
 
+std::optional<std::uint64_t> FrameReader::seekable_frame_stride() {
+    const std::optional<std::uint64_t> total = input_.total_size();
+    // A file that grew since it was opened is read as it comes.
+    if (!total || *total < input_.position()) return std::nullopt;
+    if (!header_) return frame_size_;
+    // Frame headers may carry parameters of any length. A file whose rest is a whole number of
+    // frames behind plain headers and begins with one is taken to have them all plain; a frame
+    // landed on by a seek is still checked for its header.
+    const std::uint64_t stride = kPlainFrameHeader.size() + frame_size_;
+    if ((*total - input_.position()) % stride != 0 ||
+        input_.fill(kPlainFrameHeader.size()) < kPlainFrameHeader.size() ||
+        std::memcmp(input_.data(), kPlainFrameHeader.data(), kPlainFrameHeader.size()) != 0) {
+        return std::nullopt;
+    }
+    return stride;
+}
+
+std::int64_t FrameReader::skip(std::int64_t count) {
+    if (count <= 0) return 0;
+    if (pending_) {
+        input_.consume(frame_size_);
+        pending_ = nullptr;
+    }
+    if (const std::optional<std::uint64_t> stride = seekable_frame_stride()) {
+        const std::uint64_t left = (*input_.total_size() - input_.position()) / *stride;
+        const auto skipped = static_cast<std::int64_t>(std::min<std::uint64_t>(count, left));
+        input_.skip(static_cast<std::uint64_t>(skipped) * *stride);
+        frames_read_ += skipped;
+        // At the end: what is left is no whole frame, and is named as next() names it.
+        if (skipped < count) next();
+        return skipped;
+    }
+    std::int64_t skipped = 0;
+    while (skipped < count && next()) ++skipped;
+    return skipped;
+}
+
 std::optional<std::int64_t> FrameReader::expected_frames() const {
     const std::optional<std::uint64_t> total = input_.total_size();
     if (!total || frame_size_ == 0) return std::nullopt;
-    const std::uint64_t per_frame = frame_size_ + (header_ ? kPlainFrameHeader : 0);
+    const std::uint64_t per_frame = frame_size_ + (header_ ? kPlainFrameHeader.size() : 0);
     return static_cast<std::int64_t>((*total - header_bytes_) / per_frame);
 }
 

@@ -25,8 +25,16 @@ class FrameReader {
     // that no partial frame is ever converted.
     const std::uint8_t* next();
 
+    // Passes over the next `count` frames and returns how many there were (fewer where the input
+    // ends first), so that next() returns the frame after them. Where every frame from here on has
+    // the same size, as in a file of raw frames or of YUV4MPEG2 frames behind plain "FRAME"
+    // headers (the next header and the file's size show it), the input seeks and nothing is read;
+    // otherwise the frames are read, checked as next() checks them, and thrown away. Throws as
+    // next() throws, for a broken frame or one cut short by the end of the input.
+    std::int64_t skip(std::int64_t count);
+
     std::size_t frame_size() const { return frame_size_; }
-    // Frames returned so far.
+    // Frames returned or skipped so far: the input's index of the next frame.
     std::int64_t frames_read() const { return frames_read_; }
     // The stream header, for a YUV4MPEG2 input.
     const std::optional<Y4mHeader>& header() const { return header_; }
@@ -40,6 +48,9 @@ class FrameReader {
     // input ends first; throws when the line is longer than any header may be.
     std::optional<std::size_t> front_line(const char* what);
     [[noreturn]] void truncated(std::size_t got) const;
+    // The bytes from one frame's start to the next when the input can seek and every frame from
+    // here on lies that far from the one before.
+    std::optional<std::uint64_t> seekable_frame_stride();
 
     ByteInput& input_;
     std::size_t frame_size_;

@@ -24,6 +24,8 @@ struct ConvertArguments {
     frontend::ConversionFlags flags;
     std::string timestamps;
     std::string timings;
+    std::string from;  // empty: not given
+    std::string to;    // empty: not given
     bool quiet = false;
 };
 
@@ -35,6 +37,8 @@ struct CadenceArguments {
     frontend::ConversionFlags flags;
     std::string timestamps;
     std::string svg;
+    std::string from;  // empty: not given
+    std::string to;    // empty: not given
 };
 
 // frc demo [options]

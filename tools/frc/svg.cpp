@@ -62,7 +62,7 @@ std::string frame_label(std::int64_t frame) {
 
 }  // namespace
 
-std::string cadence_svg(const std::vector<InputSpan>& inputs,
+std::string cadence_svg(const std::vector<InputSpan>& inputs, std::int64_t first_input,
                         const std::vector<ConvertedFrame>& outputs, bool bottom_field_first,
                         const std::string& title) {
     std::int64_t first = std::numeric_limits<std::int64_t>::max();
@@ -109,9 +109,10 @@ std::string cadence_svg(const std::vector<InputSpan>& inputs,
         const FieldSource sources[] = {frame.origin.even, frame.origin.odd};
         for (int parity = 0; parity < 2; ++parity) {
             const FieldSource& source = sources[parity];
-            if (source.frame < 0 || static_cast<std::size_t>(source.frame) >= inputs.size())
-                continue;
-            const InputSpan& span = inputs[static_cast<std::size_t>(source.frame)];
+            // A source of -1 names no frame; it lies before first_input as well.
+            const std::int64_t input = source.frame - first_input;
+            if (input < 0 || static_cast<std::size_t>(input) >= inputs.size()) continue;
+            const InputSpan& span = inputs[static_cast<std::size_t>(input)];
             const double from =
                 centre(span.start, span.stop, half_of(source.parity, bottom_field_first));
             const double to = centre(frame.start, frame.stop, half_of(parity, bottom_field_first));
@@ -128,11 +129,12 @@ std::string cadence_svg(const std::vector<InputSpan>& inputs,
         const double middle = (x0 + x1) / 2;
         for (int parity = 0; parity < 2; ++parity) {
             const int half = half_of(parity, bottom_field_first);
-            svg += rect(half == 0 ? x0 : middle, kInputTop, middle - x0, kFieldFills[i % 2]);
+            svg += rect(half == 0 ? x0 : middle, kInputTop, middle - x0,
+                        kFieldFills[(first_input + static_cast<std::int64_t>(i)) % 2]);
             svg += text(centre(span.start, span.stop, half), kInputTop + 27,
                         parity == 0 ? "even" : "odd", 11);
         }
-        svg += text(middle, kInputTop - 5, frame_label(static_cast<std::int64_t>(i)));
+        svg += text(middle, kInputTop - 5, frame_label(first_input + static_cast<std::int64_t>(i)));
     }
     svg += links;
     for (const ConvertedFrame& frame : outputs) {

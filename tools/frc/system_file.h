@@ -30,6 +30,8 @@ class SystemFile final : public ByteSource {
     std::size_t read_some(std::uint8_t* data, std::size_t count) override;
     std::optional<std::uint64_t> remaining_size() const override { return remaining_size_; }
     const std::string& name() const override { return name_; }
+    // Seeks on a regular file; reads and throws away from anything else.
+    void skip(std::uint64_t count) override;
 
     // Writes all `count` bytes. Throws a Failure naming the output on failure.
     void write_all(const std::uint8_t* data, std::size_t count);

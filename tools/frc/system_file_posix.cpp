@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "frc/errors.h"
 #include "frc/system_file.h"
@@ -78,6 +79,17 @@ std::size_t SystemFile::read_some(std::uint8_t* data, std::size_t count) {
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) throw Failure("cannot read " + name_ + ": " + reason());
     }
+}
+
+void SystemFile::skip(std::uint64_t count) {
+    if (!remaining_size_) {
+        ByteSource::skip(count);
+        return;
+    }
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        throw Failure("cannot seek in " + name_ + ": too far");
+    if (lseek(descriptor_, static_cast<off_t>(count), SEEK_CUR) < 0)
+        throw Failure("cannot seek in " + name_ + ": " + reason());
 }
 
 void SystemFile::write_all(const std::uint8_t* data, std::size_t count) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 #include "frc/errors.h"
 #include "frc/system_file.h"
@@ -109,6 +110,17 @@ std::size_t SystemFile::read_some(std::uint8_t* data, std::size_t count) {
     const int got = _read(descriptor_, data, static_cast<unsigned>(std::min(count, kLargestCall)));
     if (got < 0) throw Failure("cannot read " + name_ + ": " + reason());
     return static_cast<std::size_t>(got);
+}
+
+void SystemFile::skip(std::uint64_t count) {
+    if (!remaining_size_) {
+        ByteSource::skip(count);
+        return;
+    }
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<__int64>::max()))
+        throw Failure("cannot seek in " + name_ + ": too far");
+    if (_lseeki64(descriptor_, static_cast<__int64>(count), SEEK_CUR) < 0)
+        throw Failure("cannot seek in " + name_ + ": " + reason());
 }
 
 void SystemFile::write_all(const std::uint8_t* data, std::size_t count) {

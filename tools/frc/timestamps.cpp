@@ -14,9 +14,8 @@ namespace {
 
 constexpr std::string_view kTimecodeHeader = "# timecode format v2";
 constexpr std::int64_t kTicksPerMillisecond = 10000;
-constexpr int kTickDecimals = 4;  // a tick is 0.0001 ms
-// Start times of up to this many milliseconds (about 35 years) stay far from overflow in ticks.
-constexpr std::int64_t kMaxMilliseconds = std::int64_t{1} << 40;
+// Times of up to 2^40 milliseconds (about 35 years) stay far from overflow in ticks.
+constexpr std::int64_t kMaxTicks = (std::int64_t{1} << 40) * kTicksPerMillisecond;
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
@@ -32,7 +31,7 @@ bool is_digit(char c) {
 
 }  // namespace
 
-bool milliseconds_to_ticks(std::string_view text, std::int64_t* ticks) {
+bool decimal_to_ticks(std::string_view text, std::int64_t unit, std::int64_t* ticks) {
     const std::size_t point = std::min(text.find('.'), text.size());
     const std::string_view whole = text.substr(0, point);
     const std::string_view decimals =
@@ -42,23 +41,29 @@ bool milliseconds_to_ticks(std::string_view text, std::int64_t* ticks) {
     for (const char c : whole) {
         if (!is_digit(c)) return false;
         value = value * 10 + (c - '0');
-        if (value > kMaxMilliseconds) return false;
+        if (value > kMaxTicks / unit) return false;
     }
-    value *= kTicksPerMillisecond;
-    std::int64_t unit = kTicksPerMillisecond;
+    value *= unit;
+    // Each decimal is worth a tenth of the one before, down to one tick; the one after decides
+    // the rounding, and the rest are only checked.
+    std::int64_t place = unit;
     bool round_up = false;
-    for (std::size_t i = 0; i < decimals.size(); ++i) {
-        const char c = decimals[i];
+    for (const char c : decimals) {
         if (!is_digit(c)) return false;
-        if (static_cast<int>(i) < kTickDecimals) {
-            unit /= 10;
-            value += (c - '0') * unit;
-        } else if (static_cast<int>(i) == kTickDecimals) {
+        if (place > 1) {
+            place /= 10;
+            value += (c - '0') * place;
+        } else if (place == 1) {
             round_up = c >= '5';
+            place = 0;
         }
     }
     *ticks = value + (round_up ? 1 : 0);
     return true;
+}
+
+bool milliseconds_to_ticks(std::string_view text, std::int64_t* ticks) {
+    return decimal_to_ticks(text, kTicksPerMillisecond, ticks);
 }
 
 Timestamps parse_timecodes_v2(std::string_view text, const std::string& source) {

@@ -21,8 +21,13 @@ Timestamps parse_timecodes_v2(std::string_view text, const std::string& source);
 // Reads the file at `path` as above.
 Timestamps read_timecodes_v2(const std::string& path);
 
-// Stores in `ticks` the milliseconds written as a decimal ("41.708"), rounded to the nearest
-// tick; returns false, storing nothing, for text that is not such a number.
+// Stores in `ticks` a number of units of `unit` ticks, a power of ten (10,000 for milliseconds,
+// 10,000,000 for seconds), written as a decimal ("41.708"), rounded to the nearest tick (halves
+// up); returns false, storing nothing, for text that is not such a number or for more than
+// about 35 years.
+bool decimal_to_ticks(std::string_view text, std::int64_t unit, std::int64_t* ticks);
+
+// Milliseconds written as a decimal, as above.
 bool milliseconds_to_ticks(std::string_view text, std::int64_t* ticks);
 
 }  // namespace frc::tool
