@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "flag_cases.h"
 #include "frontend/cadence.h"
 #include "frontend/settings.h"
 
@@ -40,15 +41,6 @@ struct CountCase {
 
 void PrintTo(const CountCase& c, std::ostream* os) {
     *os << c.name;
-}
-
-ConversionFlags flags(bool progressive, bool whole_frames, bool keep_parity, bool doubling) {
-    ConversionFlags flags;
-    flags.progressive = progressive;
-    flags.whole_frames = whole_frames;
-    flags.keep_field_parity = keep_parity;
-    flags.field_doubling = doubling;
-    return flags;
 }
 
 class CountersOfACadence : public testing::TestWithParam<CountCase> {};

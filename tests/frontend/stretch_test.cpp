@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "flag_cases.h"
 #include "frontend/cadence.h"
 #include "frontend/conversion.h"
 #include "frontend/settings.h"
@@ -101,13 +102,13 @@ void PrintTo(const StretchCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-ConversionFlags flags(bool progressive, bool whole_frames, bool keep_parity, bool doubling) {
-    ConversionFlags flags;
-    flags.progressive = progressive;
-    flags.whole_frames = whole_frames;
-    flags.keep_field_parity = keep_parity;
-    flags.field_doubling = doubling;
-    return flags;
+// The start of the clip and four cut points at random in it, in order.
+std::vector<std::int64_t> random_cuts(std::mt19937_64& random, std::int64_t clip_end) {
+    std::vector<std::int64_t> cuts{0};
+    std::uniform_int_distribution<std::int64_t> anywhere(1, clip_end - 1);
+    for (int i = 0; i < 4; ++i) cuts.push_back(anywhere(random));
+    std::sort(cuts.begin(), cuts.end());
+    return cuts;
 }
 
 class Stretches : public testing::TestWithParam<StretchCase> {};
@@ -126,10 +127,7 @@ TEST_P(Stretches, JoinedGiveTheWholePass) {
 
     std::mt19937_64 random(std::hash<std::string>{}(c.name));
     for (int trial = 0; trial < 6; ++trial) {
-        std::vector<std::int64_t> cuts{0};
-        std::uniform_int_distribution<std::int64_t> anywhere(1, clip_end - 1);
-        for (int i = 0; i < 4; ++i) cuts.push_back(anywhere(random));
-        std::sort(cuts.begin(), cuts.end());
+        const std::vector<std::int64_t> cuts = random_cuts(random, clip_end);
         Output joined;
         for (std::size_t i = 0; i < cuts.size(); ++i) {
             Stretch stretch;
@@ -217,11 +215,8 @@ TEST(Stretch, OfFramesWithTheirOwnTimesJoinedGiveTheWholePass) {
         Output whole;
         Conversion pass(settings, whole);
         convert_own(pass, 0);
-        std::uniform_int_distribution<std::int64_t> anywhere(1, starts.back());
         for (int trial = 0; trial < 4; ++trial) {
-            std::vector<std::int64_t> cuts{0};
-            for (int i = 0; i < 4; ++i) cuts.push_back(anywhere(random));
-            std::sort(cuts.begin(), cuts.end());
+            const std::vector<std::int64_t> cuts = random_cuts(random, starts.back() + 1);
             Output joined;
             for (std::size_t i = 0; i < cuts.size(); ++i) {
                 Stretch stretch;
