@@ -17,6 +17,8 @@ packages=(
   # the frcrate GStreamer element, and the elements and tools its tests run
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  # x264enc, which the README's interlaced pipeline encodes with
+  gstreamer1.0-plugins-ugly
 )
 
 missing=()
