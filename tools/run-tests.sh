@@ -18,6 +18,7 @@ suites=("$@")
 total_passed=0
 total_failed=0
 broken=()
+failed_tests=()
 
 # Adds the counts of one ctest summary ("95% tests passed, 3 tests failed out of 60").
 count_ctest() {
@@ -31,6 +32,12 @@ count_ctest() {
   all=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
   total_passed=$((total_passed + all - failed))
   total_failed=$((total_failed + failed))
+  # The names go into the closing lines too: a log cut to its end still says what failed.
+  local name
+  while IFS= read -r name; do
+    failed_tests+=("$2: $name")
+  done < <(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$log" |
+             sed -nE 's/^[[:space:]]+[0-9]+ - (.*)$/\1/p')
   ((failed == 0))
 }
 
@@ -44,7 +51,7 @@ run_preset() {
     return
   fi
   ctest --preset "$preset" 2>&1 | tee "$log"
-  count_ctest "$log" || broken+=("$preset")
+  count_ctest "$log" "$preset" || broken+=("$preset")
   rm -f "$log"
 }
 
@@ -72,7 +79,7 @@ run_windows() {
   local log
   log=$(mktemp)
   tools/run-windows-tests.sh 2>&1 | tee "$log"
-  count_ctest "$log" || broken+=(windows)
+  count_ctest "$log" windows || broken+=(windows)
   rm -f "$log"
 }
 
@@ -85,6 +92,9 @@ for suite in "${suites[@]}"; do
   esac
 done
 
+if ((${#failed_tests[@]})); then
+  printf 'failed: %s\n' "${failed_tests[@]}"
+fi
 if ((${#broken[@]})); then
   echo "failing suites: ${broken[*]}"
 fi

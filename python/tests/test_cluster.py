@@ -22,6 +22,10 @@ CLIP_FRAMES = 60  # two seconds of 29.97
 PAL_FRAMES = len(frc.cadence("30000/1001", "25", CLIP_FRAMES))
 STARTUP_SECONDS = 60
 
+# The functions the tests run on the scheduler and the workers travel by value: those processes
+# cannot import this file.
+cloudpickle.register_pickle_by_value(sys.modules[__name__])
+
 
 class Cluster:
     """A scheduler on 127.0.0.1 (on a port it picks free, told through its scheduler file) and
@@ -150,10 +154,29 @@ def test_a_local_cluster_gives_the_same_frames(clip, one_pass, tmp_path):
     assert decoded_frames(output) == decoded_frames(one_pass)
 
 
+def hold_stretches_until(go):
+    """Run on a worker: its stretches wait there until the file `go` exists, so that a test can
+    act while they are under way, however fast or loaded the machine is."""
+    import frc._files as files
+
+    encode_stretch = files.encode_stretch
+
+    def held(*arguments):
+        deadline = time.monotonic() + STARTUP_SECONDS
+        while not os.path.exists(go) and time.monotonic() < deadline:
+            time.sleep(0.005)
+        return encode_stretch(*arguments)
+
+    # The client sends the task by reference, so the worker looks it up here.
+    files.encode_stretch = held
+
+
 def test_a_worker_killed_in_mid_run(start_cluster, clip, one_pass, tmp_path):
     cluster = start_cluster(3)
     client = cluster.client
     processes = client.run(os.getpid)
+    go = cluster.folder / "go"
+    client.run(hold_stretches_until, str(go))
     output = tmp_path / "pal.mkv"
     outcome = {}
 
@@ -175,6 +198,7 @@ def test_a_worker_killed_in_mid_run(start_cluster, clip, one_pass, tmp_path):
             victim = busy[0]
             os.kill(processes[victim], signal.SIGKILL)
         time.sleep(0.005)
+    go.touch()
     converting.join(timeout=STARTUP_SECONDS)
     assert not converting.is_alive()
     assert victim is not None, "the conversion ended before a worker had a stretch"
@@ -217,7 +241,6 @@ def test_workers_that_cannot_read_the_input_are_named_before_any_work(start_clus
                         f"{blind[0]} (No such file or directory); every worker must see the "
                         "input under the same path\n")
     assert not output.exists()
-    cloudpickle.register_pickle_by_value(sys.modules[__name__])  # the scheduler cannot import it
     assert cluster.client.run_on_scheduler(stretches_given_out) == 0
 
 

@@ -5,7 +5,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 from fractions import Fraction
 
 import pytest
@@ -165,15 +164,37 @@ def test_the_api_raises_what_the_command_line_reports(film, tmp_path):
     assert not (tmp_path / "out.mp4").exists()
 
 
+# Runs `python3 -m frc` with its first encoded frames held back until a signal comes, so that
+# the signal lands in the middle of the conversion however fast or loaded the machine is.
+_HELD_IN_THE_MIDDLE = """
+import runpy, signal, sys
+import frc._files as files
+
+convert_stretch = files.convert_stretch
+
+def held(job, start, end, stream, deliver, on_frames):
+    def first_frames(count):
+        on_frames(count)
+        print("converting", flush=True)
+        signal.pause()
+    return convert_stretch(job, start, end, stream, deliver, first_frames)
+
+files.convert_stretch = held
+sys.argv = ["frc", *sys.argv[1:]]
+runpy.run_module("frc", run_name="__main__")
+"""
+
+
 def test_a_run_stopped_in_the_middle_leaves_nothing(tmp_path, ffmpeg):
-    film = make_clip(tmp_path / "long.mp4", "24000/1001", 480, audio=False)
+    film = make_clip(tmp_path / "long.mp4", "24000/1001", 48, audio=False)
     output = tmp_path / "out.mkv"
     before = folder_listing(tmp_path)
-    process = subprocess.Popen([sys.executable, "-m", "frc", film, output, "--rate", "25", "-q",
-                                "--codec", "ffv1"], stderr=subprocess.DEVNULL)
-    partial = f".out.partial-{process.pid}.mkv"
-    while process.poll() is None and partial not in os.listdir(tmp_path):
-        time.sleep(0.01)
+    process = subprocess.Popen([sys.executable, "-c", _HELD_IN_THE_MIDDLE, film, output,
+                                "--rate", "25", "-q", "--codec", "ffv1"],
+                               stdout=subprocess.PIPE, text=True)
+    assert process.stdout.readline() == "converting\n"
+    assert f".out.partial-{process.pid}.mkv" in os.listdir(tmp_path)
     process.send_signal(signal.SIGTERM)
     assert process.wait(timeout=30) == 128 + signal.SIGTERM
+    process.stdout.close()
     assert folder_listing(tmp_path) == before
