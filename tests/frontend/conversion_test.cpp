@@ -75,6 +75,16 @@ void expect_same_frames(const std::vector<ConvertedFrame>& got,
     }
 }
 
+// The same frames, and pictures that hold the same fields.
+void expect_same_output(const Output& got, const Output& want) {
+    expect_same_frames(got.frames, want.frames);
+    ASSERT_EQ(got.content.size(), want.content.size());
+    for (std::size_t i = 0; i < want.content.size(); ++i) {
+        EXPECT_EQ(got.content[i].even, want.content[i].even) << "picture " << i;
+        EXPECT_EQ(got.content[i].odd, want.content[i].odd) << "picture " << i;
+    }
+}
+
 struct EndCase {
     const char* name;
     Rate input;
@@ -130,10 +140,7 @@ TEST(Conversion, RestartGivesTheFramesOfANewConversion) {
         restarted.output.content.clear();
         restarted.conversion.restart();
         restarted.convert(100, 24);
-        expect_same_frames(restarted.output.frames, fresh.output.frames);
-        EXPECT_EQ(restarted.output.content.size(), fresh.output.content.size());
-        for (std::size_t i = 0; i < fresh.output.content.size(); ++i)
-            EXPECT_EQ(restarted.output.content[i].even, fresh.output.content[i].even) << i;
+        expect_same_output(restarted.output, fresh.output);
     }
 }
 
@@ -189,10 +196,7 @@ TEST(Conversion, RefusedUpdateLeavesTheConversionAsItWas) {
         EXPECT_EQ(run.conversion.settings().out_rate_den, 1001);
         EXPECT_EQ(run.conversion.settings().field_doubling, 0);
         run.convert(11, 13);
-        expect_same_frames(run.output.frames, untouched.output.frames);
-        EXPECT_EQ(run.output.content.size(), untouched.output.content.size());
-        for (std::size_t i = 0; i < untouched.output.content.size(); ++i)
-            EXPECT_EQ(run.output.content[i].odd, untouched.output.content[i].odd) << i;
+        expect_same_output(run.output, untouched.output);
     }
 }
 
